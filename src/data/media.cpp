@@ -1,0 +1,1 @@
+#include "data/media.h"

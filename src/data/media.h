@@ -1,0 +1,22 @@
+// Media pools and extraction of media files from the game's archives into data/temp.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "world/engine.h"
+
+namespace tessaly {
+
+enum class MediaPool { images, sounds, music, movies };
+
+// Extension (with its leading ".") of a media name, or empty when the pool has no entry.
+// Images are searched in entries up to imageSlotCount, sounds up to soundCount.
+std::string mediaExtension(const Engine& engine, MediaPool pool, std::string_view name);
+
+// Extracts every entry of gameDir/data/<archiveName> matching the pattern into
+// gameDir/data/temp with the current archive password. Failures are logged to the
+// console (never with the password) and return false.
+bool extractMedia(Engine& engine, const std::string& archiveName, const std::string& pattern);
+
+}  // namespace tessaly

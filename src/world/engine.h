@@ -1,0 +1,173 @@
+// The one object that holds all game state. Subsystems keep their state in structs of
+// their own inside it; behaviour lives in free functions that take the engine.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "world/records.h"
+#include "world/table.h"
+
+namespace tessaly {
+
+class ArchiveService;
+
+// Capacities of the original engine; a game over one is refused when it is read.
+struct Capacity {
+    static constexpr int rooms = 1000;
+    static constexpr int roomObjects = 200;
+    static constexpr int objects = 2000;
+    static constexpr int characterDefinitions = 300;
+    static constexpr int characters = 300;
+    static constexpr int items = 1000;
+    static constexpr int groups = 25;
+    static constexpr int scripts = 5000;
+    static constexpr int textLines = 1000;
+    static constexpr int imageSlots = 15000;
+    static constexpr int numbers = 3000;
+    static constexpr int booleans = 1000;
+    static constexpr int recentNumbers = 20;
+    static constexpr int functions = 100;
+    static constexpr int poolEntries = 15000;
+    static constexpr int languages = 10;
+    static constexpr int fonts = 99;
+    static constexpr int actions = 20;
+};
+
+// Settings read from the header file of the game data.
+struct GameHeader {
+    int headerFlag1 = 0, headerFlag2 = 0, headerFlag3 = 0, headerFlag4 = 0;
+    int headerFlag5 = 0, headerFlag6 = 0, headerFlag7 = 0;
+    std::string mainScriptName;
+    std::string interfaceRoomName;
+    int actionLineOffset = 0;
+    bool menuRoomEnabled = false;
+    std::string menuRoomName;
+    int taskbarBaseY = 0;
+    int taskbarY = 0;
+    std::string taskbarRoomName;
+    std::string taskbarMode;
+    int taskbarHideDistance = 0;
+    int menuRoomFadeTicks = 0;
+    int textSceneFadeTicks = 0;
+    int interfaceAlpha = 255;
+    int tgaColorKey = 0;
+    int menuColorA = 0, menuColorB = 0, menuColorC = 0;
+    int offTextColor = 0;
+    int infoTextColor = 16777215;
+    int sceneAreaStyle = 2;
+    int sceneBorderStyle = 1;
+    int sceneBorderColor = 0;
+    int sceneRowColor = 8947848;
+    int sceneSelectedColor = 12632256;
+    int sceneTextColor = 15793151;
+    bool itemStyle = false;
+    bool musicDucking = false;
+    bool coinEnabled = false;
+    bool coinOnRightClick = false;
+    std::string coinRoomName;
+    int coinFadeTime = 40;
+    int coinHotspotX = 0, coinHotspotY = 0;
+    std::string useConnective, giveConnective, idleActionText;
+    std::string mainUseConnective, mainGiveConnective, mainIdleActionText;
+    Array1<int, 100> fontFadeTicks{};
+};
+
+// Services of the platform layer the engine calls through. Owned outside the engine.
+struct Services {
+    ArchiveService* archive = nullptr;
+};
+
+// Folders the engine reads and writes. dataDir is gameDir/data; the writable places
+// (tempDir, savesDir, the marker file) move to the user's data folder when the game
+// folder cannot be written.
+struct Paths {
+    std::filesystem::path gameDir;
+    std::filesystem::path dataDir;
+    std::filesystem::path tempDir;
+    std::filesystem::path savesDir;
+    std::filesystem::path markerFile;
+
+    // The default layout inside the game folder.
+    static Paths inGameFolder(const std::filesystem::path& gameDir) {
+        return {gameDir, gameDir / "data", gameDir / "data" / "temp", gameDir / "saves", gameDir / "ichlaufe.txt"};
+    }
+};
+
+struct Engine {
+    // World tables.
+    Table<Rroom> rooms{"rooms", Capacity::rooms};
+    Table<Robj> objects{"object definitions", Capacity::objects};
+    Table<Rcharacter> characterDefs{"character definitions", Capacity::characterDefinitions};
+    Table<Rroomchar> characters{"characters", Capacity::characters};
+    Table<RItem> items{"items", Capacity::items};
+    Table<RGroup> groups{"groups", Capacity::groups};
+    Table<Rcutscene> scripts{"scripts", Capacity::scripts};
+    Table<RTextline> textLines{"text lines", Capacity::textLines};
+    Table<Rgameint> numbers{"number variables", Capacity::numbers};
+    Table<RGamebool> booleans{"boolean variables", Capacity::booleans};
+    Array1<Rrecentnum, 20> recentNumbers;
+    Array1<Rfunction, 100> functions;
+    // Image slots -1..15000; slots up to imageSlotCount are searched by lookups.
+    std::vector<Rimages> imageSlots = std::vector<Rimages>(2);  // grows on demand; index = slot + 1
+    Rmediaspeicher imagePool, soundPool, musicPool, moviePool;
+    RLang mainLanguage;
+    Array1<RLang, 10> languages;
+    int languageCount = 0;
+
+    // Singletons.
+    Rmouse mouse;
+    Rcutmode cutmode;
+    Rtextmode textmode;
+    Rkonsole konsole;
+
+    // Shared global state.
+    int currentRoom = 1;
+    std::string focusChar = "\"none\"";
+    std::string previousFocusChar = "\"none\"";
+    int currentInventory = 1;
+    Array1<LineList, 5> inventoryItems;
+    Array1<IntList, 5> inventoryCounts;
+    Array1<int16_t, 5> inventoryScroll{{1, 1, 1, 1, 1}};
+    int gameWidth = 0, gameHeight = 0;
+    int displayWidth = 0, displayHeight = 0;
+    int cellSize = 0;
+    double fineCellSize = 0.0, coarseCellSize = 0.0;
+    int fileVersion = 0;
+    std::string gameDir;
+    std::string gameName;
+    int fontCount = 0;
+    int imageSlotCount = 10;
+    int soundCount = 10, musicCount = 0, movieCount = 0;
+    int roomCount = 0, characterCount = 0, itemCount = 0;
+    int mainScriptIndex = -1;
+    Array1<ActionName, 20> actionNames;
+    int actionCount = 0;
+    std::string startScriptName;
+    int fadeKind = 0;
+    bool textEnabled = true;
+    int textSpeed = 3;
+    std::string screenState = "leer";
+    int overlayRoom = -1;
+    bool taskbarActive = false;
+    bool taskbarEnabled = false;
+    GameHeader header;
+
+    // The current archive password: the default until the game supplies its own. It is
+    // a secret of the game: never logged, shown or written anywhere.
+    std::string archivePassword = "dudud";
+
+    std::mt19937 random{0};
+    Services services;
+    Paths paths;
+
+    Rimages& imageSlot(int slot) {
+        size_t index = static_cast<size_t>(slot + 1);
+        if (index >= imageSlots.size()) imageSlots.resize(index + 1);
+        return imageSlots[index];
+    }
+};
+
+}  // namespace tessaly
