@@ -1,1 +1,72 @@
 #include "data/media.h"
+
+#include <algorithm>
+
+#include "platform/archive.h"
+#include "platform/files.h"
+#include "world/lookup.h"
+#include "world/text.h"
+
+namespace tessaly {
+
+namespace {
+
+const Rmediaspeicher& poolOf(const Engine& engine, MediaPool pool) {
+    switch (pool) {
+        case MediaPool::images: return engine.imagePool;
+        case MediaPool::sounds: return engine.soundPool;
+        case MediaPool::music: return engine.musicPool;
+        case MediaPool::movies: return engine.moviePool;
+    }
+    return engine.imagePool;
+}
+
+// Entries searched: images and sounds only up to their counts; the pools hold just the
+// entries that were read, so the counts are clamped to them.
+int searchLimit(const Engine& engine, MediaPool pool, int poolSize) {
+    switch (pool) {
+        case MediaPool::images: return std::min(engine.imageSlotCount, poolSize);
+        case MediaPool::sounds: return std::min(engine.soundCount, poolSize);
+        default: return poolSize;
+    }
+}
+
+void logLine(Engine& engine, const std::string& text) { consoleLog(engine, std::string(1, kEngineMark) + text); }
+
+}  // namespace
+
+std::string mediaExtension(const Engine& engine, MediaPool pool, std::string_view name) {
+    const Rmediaspeicher& entries = poolOf(engine, pool);
+    std::string wanted = toLower(name);
+    int limit = searchLimit(engine, pool, entries.size());
+    for (int i = 0; i < limit; ++i)
+        if (toLower(entries.names[i]) == wanted) return "." + toLower(entries.files[i]);
+    return {};
+}
+
+bool extractMedia(Engine& engine, const std::string& archiveName, const std::string& pattern) {
+    if (!engine.services.archive) {
+        logLine(engine, "No archive service to extract " + archiveName);
+        return false;
+    }
+    auto archive = resolveInside(engine.paths.dataDir, archiveName);
+    if (!archive) {
+        logLine(engine, "Archive name refused: " + archiveName);
+        return false;
+    }
+    ExtractResult result =
+        engine.services.archive->extract(*archive, {pattern}, engine.paths.tempDir, engine.archivePassword);
+    for (const std::string& entry : result.refused)
+        logLine(engine, "Entry '" + entry + "' of " + archiveName + " refused: it would leave the temp folder");
+    if (!result.ok) logLine(engine, result.error);
+    return result.ok;
+}
+
+std::string poolExtension(std::string_view fileName, bool fourLetterRule) {
+    size_t keep = 3;
+    if (fourLetterRule && !(fileName.size() >= 4 && fileName[fileName.size() - 4] == '.')) keep = 4;
+    keep = std::min(keep, fileName.size());
+    return toLower(fileName.substr(fileName.size() - keep));
+}
+
+}  // namespace tessaly

@@ -19,4 +19,9 @@ std::string mediaExtension(const Engine& engine, MediaPool pool, std::string_vie
 // console (never with the password) and return false.
 bool extractMedia(Engine& engine, const std::string& archiveName, const std::string& pattern);
 
+// Extension (lower case, without ".") that a pool stores for a file name: the last three
+// characters, or with the four-letter rule (movie pool, music pool of versions 1.1 and
+// 1.2) the last four unless the fourth character from the end is ".".
+std::string poolExtension(std::string_view fileName, bool fourLetterRule);
+
 }  // namespace tessaly

@@ -1,0 +1,71 @@
+// The 2D drawing surface the renderer draws with: render targets, rectangles, quads,
+// lines and textured quads with six blend modes. Colours are game colours: red in the
+// lowest byte, then green, blue and alpha in the top byte.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tessaly {
+
+enum class BlendMode { opaque, alpha, add, subtract, multiply, minimum };
+
+using Colour = uint32_t;  // 0xAABBGGRR
+
+struct PointF {
+    float x = 0, y = 0;
+};
+struct RectF {
+    float x = 0, y = 0, width = 0, height = 0;
+};
+
+using TextureId = unsigned;  // 0 = none
+using TargetId = int;        // index in the render target list; -1 = none
+
+// Pixels for a texture upload: width x height RGBA bytes, rows top to bottom.
+struct PixelData {
+    int width = 0, height = 0;
+    const uint8_t* rgba = nullptr;
+};
+
+class Canvas {
+public:
+    virtual ~Canvas() = default;
+
+    // Textures. A colour key makes pixels of that RGB colour transparent; an opacity
+    // map (one byte a pixel) gives each pixel's alpha.
+    virtual TextureId createTexture(const PixelData& pixels, std::optional<Colour> colourKey = std::nullopt,
+                                    const uint8_t* opacity = nullptr) = 0;
+    virtual void releaseTexture(TextureId texture) = 0;
+
+    // Render targets: added in groups, created once and reused; the first index of the
+    // group is returned. withAlpha = false targets read back as opaque.
+    virtual TargetId addRenderTargets(int count, int width, int height, bool withAlpha) = 0;
+    virtual TextureId targetTexture(TargetId target) const = 0;
+    // Draws into a target (or the back buffer with renderDevice) through the callback.
+    virtual void renderOnTarget(TargetId target, Colour clearColour, bool clear, const std::function<void()>& draw) = 0;
+    virtual void renderDevice(Colour clearColour, bool clear, const std::function<void()>& draw) = 0;
+    virtual void present() = 0;
+
+    virtual void setClipRect(std::optional<RectF> clip) = 0;
+    virtual void setAntialias(bool on) = 0;
+
+    virtual void fillRect(const RectF& rect, Colour colour, BlendMode blend) = 0;
+    virtual void frameRect(const RectF& rect, Colour colour, BlendMode blend) = 0;
+    virtual void fillQuad(const PointF (&points)[4], const Colour (&colours)[4], BlendMode blend) = 0;
+    virtual void line(PointF from, PointF to, Colour fromColour, Colour toColour, BlendMode blend) = 0;
+    virtual void antialiasedLine(PointF from, PointF to, Colour first, Colour second, BlendMode blend) = 0;
+    // Textured quads; texture coordinates are in 0..1 of the texture and may be mirrored.
+    virtual void drawImage(TextureId texture, float x, float y, Colour tint, BlendMode blend) = 0;
+    virtual void drawImageStretched(TextureId texture, const RectF& rect, Colour tint, BlendMode blend) = 0;
+    virtual void mapImage(TextureId texture, const PointF (&points)[4], const Colour (&colours)[4],
+                          const PointF (&texCoords)[4], BlendMode blend) = 0;
+
+    // Reads back pixels of the back buffer (or a target) as RGBA, rows top to bottom;
+    // used by screenshots and tests.
+    virtual std::vector<uint8_t> readPixels(TargetId target, int x, int y, int width, int height) = 0;
+};
+
+}  // namespace tessaly

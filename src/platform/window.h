@@ -1,0 +1,55 @@
+// The program's window (or the offscreen surface of headless runs), its input events
+// and message boxes.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/canvas.h"
+
+namespace tessaly {
+
+struct WindowSettings {
+    std::string title;
+    int clientWidth = 640, clientHeight = 480;  // window client size in windowed mode
+    int backBufferWidth = 640, backBufferHeight = 480;
+    bool windowed = false;  // false: desktop-size borderless window, game scaled to fit
+    bool headless = false;  // SDL offscreen driver, no display
+    bool vsync = true;
+    bool lowColour = false;
+};
+
+enum class InputKind { mouseMove, mouseDown, mouseUp, wheel, keyDown, keyUp, text, closeRequest };
+
+struct InputEvent {
+    InputKind kind = InputKind::mouseMove;
+    int x = 0, y = 0;       // game back-buffer pixels
+    int button = 0;         // 1 left, 2 right, 3 middle
+    int wheel = 0;          // +1 up, -1 down
+    int virtualKey = 0;     // Windows virtual-key code
+    std::string text;       // typed text, Windows-1252
+};
+
+class Window {
+public:
+    virtual ~Window() = default;
+    virtual Canvas& canvas() = 0;
+    virtual std::vector<InputEvent> pollEvents() = 0;
+    virtual void setTitle(const std::string& title) = 0;
+    virtual void setMousePosition(int x, int y) = 0;
+    // Seconds since an arbitrary start, monotonic.
+    virtual double now() const = 0;
+    // Refresh rate of the display (60 when unknown); the frame loop paces to it when
+    // vsync is not available.
+    virtual int refreshRate() const = 0;
+};
+
+// Creates the window and its OpenGL canvas; nullptr with an error text when the
+// graphics cannot start.
+std::unique_ptr<Window> createWindow(const WindowSettings& settings, std::string& error);
+
+// An error message box with one OK button; on stderr when no display exists.
+void showErrorMessage(const std::string& title, const std::string& message, bool headless);
+
+}  // namespace tessaly

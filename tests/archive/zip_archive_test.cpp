@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "platform/impl/zip_archive.h"
+#include "platform/impl/zip_writer.h"
+#include "temp_folder.h"
+
+namespace tessaly {
+namespace {
+
+namespace fs = std::filesystem;
+using test::filesBelow;
+using test::readText;
+using test::TempFolder;
+using test::writeText;
+using Files = std::vector<std::string>;
+
+// An archive made by Info-ZIP with traditional encryption, as authoring tools make them.
+fs::path makeInfoZipArchive(const TempFolder& folder, const std::string& password) {
+    writeText(folder / "src/Hello.TXT", "hello");
+    writeText(folder / "src/sub/Data.001", "first");
+    writeText(folder / "src/other.bin", "other");
+    fs::path archive = folder / "game.dat";
+    std::string command = "cd '" + (folder / "src").string() + "' && zip -q -r -P '" + password + "' '" +
+                          archive.string() + "' Hello.TXT sub other.bin";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "Info-ZIP's zip is needed (scripts/install-deps.sh)";
+    return archive;
+}
+
+std::string noise(size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string data(size, '\0');
+    for (char& c : data) c = static_cast<char>(random() % 7);  // compressible but not trivially
+    return data;
+}
+
+TEST(ZipArchive, InfoZipArchiveIsMatchedByWildcardIgnoringCase) {
+    TempFolder folder;
+    fs::path archive = makeInfoZipArchive(folder, "secret");
+    fs::path target = folder / "out";
+    ZipArchiveService service;
+
+    ExtractResult result = service.extract(archive, {"HELLO.txt", "*.001"}, target, "secret");
+
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(filesBelow(target), (Files{"Hello.TXT", "sub/Data.001"}));
+    EXPECT_EQ(readText(target / "Hello.TXT"), "hello");
+    EXPECT_EQ(readText(target / "sub/Data.001"), "first");
+    EXPECT_TRUE(result.refused.empty());
+}
+
+TEST(ZipArchive, WrongOrMissingPasswordNamesTheArchiveAndLeavesNoFile) {
+    TempFolder folder;
+    fs::path archive = makeInfoZipArchive(folder, "secret");
+    for (const std::string password : {"hunter2-x", ""}) {
+        SCOPED_TRACE("password '" + password + "'");
+        fs::path target = folder / "out";
+        ExtractResult result = ZipArchiveService().extract(archive, {"*"}, target, password);
+
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error.rfind("game.dat: wrong password or corrupt entry '", 0), 0u) << result.error;
+        if (!password.empty()) EXPECT_EQ(result.error.find(password), std::string::npos);
+        EXPECT_TRUE(result.extracted.empty());
+        EXPECT_EQ(filesBelow(target), Files{});
+    }
+}
+
+TEST(ZipArchive, EntriesLeavingTheTargetAreRefusedAndTheOthersExtracted) {
+    TempFolder folder;
+    fs::path archive = folder / "gfx.dat";
+    Files hostile = {"../evil", "..\\evil2", "/abs", "\\abs2", "C:\\drive.txt", "sub/../../evil3", "a\\..\\..\\evil4"};
+    std::vector<ZipEntry> entries = {{"good.txt", "good"}, {"dir\\nested.txt", "nested"}};
+    for (const std::string& name : hostile) entries.push_back({name, "bad"});
+    ASSERT_EQ(writeZip(archive, entries, "pw"), std::nullopt);
+    fs::path target = folder / "area/out";
+
+    ExtractResult result = ZipArchiveService().extract(archive, {"*"}, target, "pw");
+
+    EXPECT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.refused, hostile);
+    EXPECT_EQ(result.extracted, (Files{"good.txt", "dir/nested.txt"}));
+    EXPECT_EQ(filesBelow(folder / "area"), (Files{"out/dir", "out/dir/nested.txt", "out/good.txt"}).size() - 1
+                                                   ? Files{"out/dir/nested.txt", "out/good.txt"}
+                                                   : Files{});
+    EXPECT_TRUE(fs::is_directory(target / "dir")) << "backslashes separate folders";
+    EXPECT_FALSE(fs::exists("/abs"));
+}
+
+TEST(ZipArchive, EntryThroughALinkOutOfTheTargetIsRefused) {
+    TempFolder folder;
+    fs::path archive = folder / "sfx.dat";
+    ASSERT_EQ(writeZip(archive, {{"link/x.wav", "bad"}, {"y.wav", "good"}}, ""), std::nullopt);
+    fs::path target = folder / "out";
+    fs::create_directories(target);
+    fs::create_directories(folder / "outside");
+    fs::create_directory_symlink(folder / "outside", target / "link");
+
+    ExtractResult result = ZipArchiveService().extract(archive, {"*.wav"}, target, "");
+
+    EXPECT_EQ(result.refused, Files{"link/x.wav"});
+    EXPECT_EQ(result.extracted, Files{"y.wav"});
+    EXPECT_EQ(filesBelow(folder / "outside"), Files{});
+}
+
+TEST(ZipArchive, UnreadableArchivesGiveAnErrorNamingThem) {
+    TempFolder folder;
+    fs::path good = folder / "good.dat";
+    ASSERT_EQ(writeZip(good, {{"a.txt", noise(5000, 1)}}, "pw"), std::nullopt);
+    std::string bytes = readText(good);
+    writeText(folder / "truncated.dat", bytes.substr(0, bytes.size() / 2));
+    writeText(folder / "garbage.dat", std::string(300, 'x'));
+    writeText(folder / "empty.dat", "");
+
+    for (const char* name : {"missing.dat", "truncated.dat", "garbage.dat", "empty.dat"}) {
+        SCOPED_TRACE(name);
+        fs::path target = folder / "out";
+        ExtractResult result = ZipArchiveService().extract(folder / name, {"*"}, target, "pw");
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error.rfind(std::string(name) + ": ", 0), 0u) << result.error;
+        EXPECT_EQ(filesBelow(target), Files{});
+    }
+}
+
+TEST(ZipArchive, DamagedEntryDataLeavesNoPartialFile) {
+    TempFolder folder;
+    fs::path archive = folder / "music.dat";
+    ASSERT_EQ(writeZip(archive, {{"song.ogg", noise(400'000, 2)}}, ""), std::nullopt);
+    std::string bytes = readText(archive);
+    for (size_t i = bytes.size() / 3; i < bytes.size() / 3 + 64; ++i) bytes[i] = static_cast<char>(~bytes[i]);
+    writeText(archive, bytes);
+    fs::path target = folder / "out";
+
+    ExtractResult result = ZipArchiveService().extract(archive, {"song.ogg"}, target, "");
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error.rfind("music.dat: ", 0), 0u) << result.error;
+    EXPECT_EQ(filesBelow(target), Files{});
+}
+
+TEST(ZipArchive, WrittenArchivesRoundTripWithAndWithoutPassword) {
+    for (const std::string password : {"", "Sesame"}) {
+        SCOPED_TRACE("password '" + password + "'");
+        TempFolder folder;
+        fs::path archive = folder / "movie.dat";
+        std::string big = noise(300'000, 3);  // larger than one copy chunk
+        std::string binary("a\0b\xff", 4);
+        ASSERT_EQ(writeZip(archive, {{"Intro.AVI", big}, {"x.bin", binary}, {"empty", ""}}, password), std::nullopt);
+        fs::path target = folder / "out";
+        writeText(target / "x.bin", "stale contents to be replaced");
+
+        ExtractResult result = ZipArchiveService().extract(archive, {"*"}, target, password);
+
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(readText(target / "Intro.AVI"), big);
+        EXPECT_EQ(readText(target / "x.bin"), binary);
+        EXPECT_TRUE(fs::exists(target / "empty"));
+        EXPECT_EQ(filesBelow(target), (Files{"Intro.AVI", "empty", "x.bin"}));
+        if (!password.empty())
+            EXPECT_FALSE(ZipArchiveService().extract(archive, {"*"}, folder / "other", "sesame").ok)
+                << "entries are encrypted";
+    }
+}
+
+TEST(ZipArchive, EmptyArchiveIsValidAndExtractsNothing) {
+    TempFolder folder;
+    fs::path archive = folder / "fonts.dat";
+    ASSERT_EQ(writeZip(archive, {}, "pw"), std::nullopt);
+    ExtractResult result = ZipArchiveService().extract(archive, {"*"}, folder / "out", "pw");
+    EXPECT_TRUE(result.ok) << result.error;
+    EXPECT_TRUE(result.extracted.empty());
+}
+
+}  // namespace
+}  // namespace tessaly
