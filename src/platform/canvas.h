@@ -1,12 +1,19 @@
 // The 2D drawing surface the renderer draws with: render targets, rectangles, quads,
 // lines and textured quads with six blend modes. Colours are game colours: red in the
 // lowest byte, then green, blue and alpha in the top byte.
+//
+// Coordinates are pixels of the current surface (the back buffer, or the target being
+// rendered on) with the origin at the top left. Fully transparent pixels (alpha 0 after
+// tinting) are never drawn, whatever the blend mode, so colour-keyed parts of an image
+// stay out even when it is drawn opaque. Draw calls are batched; reading pixels,
+// switching surfaces and presenting flush them.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tessaly {
 
@@ -45,11 +52,15 @@ public:
     virtual TargetId addRenderTargets(int count, int width, int height, bool withAlpha) = 0;
     virtual TextureId targetTexture(TargetId target) const = 0;
     // Draws into a target (or the back buffer with renderDevice) through the callback.
+    // Each pass starts without a clip; passes may nest, and the outer pass's surface and
+    // clip come back afterwards. A target that was never created is not drawn into.
     virtual void renderOnTarget(TargetId target, Colour clearColour, bool clear, const std::function<void()>& draw) = 0;
     virtual void renderDevice(Colour clearColour, bool clear, const std::function<void()>& draw) = 0;
     virtual void present() = 0;
 
+    // Clip in the current surface's pixels; nullopt draws everywhere.
     virtual void setClipRect(std::optional<RectF> clip) = 0;
+    // On: textures are filtered linearly when scaled; off: nearest texel.
     virtual void setAntialias(bool on) = 0;
 
     virtual void fillRect(const RectF& rect, Colour colour, BlendMode blend) = 0;
@@ -63,8 +74,9 @@ public:
     virtual void mapImage(TextureId texture, const PointF (&points)[4], const Colour (&colours)[4],
                           const PointF (&texCoords)[4], BlendMode blend) = 0;
 
-    // Reads back pixels of the back buffer (or a target) as RGBA, rows top to bottom;
-    // used by screenshots and tests.
+    // Reads back pixels of the back buffer (target -1) or a target as RGBA, rows top to
+    // bottom; used by screenshots and tests. Empty when the rectangle is not inside the
+    // surface. The back buffer and targets without alpha read back with alpha 255.
     virtual std::vector<uint8_t> readPixels(TargetId target, int x, int y, int width, int height) = 0;
 };
 

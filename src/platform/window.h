@@ -24,11 +24,11 @@ enum class InputKind { mouseMove, mouseDown, mouseUp, wheel, keyDown, keyUp, tex
 
 struct InputEvent {
     InputKind kind = InputKind::mouseMove;
-    int x = 0, y = 0;       // game back-buffer pixels
-    int button = 0;         // 1 left, 2 right, 3 middle
-    int wheel = 0;          // +1 up, -1 down
-    int virtualKey = 0;     // Windows virtual-key code
-    std::string text;       // typed text, Windows-1252
+    int x = 0, y = 0;    // game back-buffer pixels
+    int button = 0;      // 1 left, 2 right, 3 middle
+    int wheel = 0;       // +1 up, -1 down
+    int virtualKey = 0;  // Windows virtual-key code
+    std::string text;    // typed text, Windows-1252
 };
 
 class Window {
@@ -43,11 +43,18 @@ public:
     // Refresh rate of the display (60 when unknown); the frame loop paces to it when
     // vsync is not available.
     virtual int refreshRate() const = 0;
+    // True when presenting waits for the display's vertical blank; never when headless.
+    virtual bool vsyncActive() const = 0;
 };
 
 // Creates the window and its OpenGL canvas; nullptr with an error text when the
 // graphics cannot start.
 std::unique_ptr<Window> createWindow(const WindowSettings& settings, std::string& error);
+
+// The Windows virtual-key code of a key named as SDL names keys ("A", "7", "Escape",
+// "Return", "Space", "F1", "Left", "Keypad +", "Left Shift"...), case-insensitive;
+// 0 for names that map to nothing. For replayed input.
+int virtualKeyFromName(const std::string& name);
 
 // An error message box with one OK button; on stderr when no display exists.
 void showErrorMessage(const std::string& title, const std::string& message, bool headless);

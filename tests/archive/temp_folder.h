@@ -51,6 +51,7 @@ inline std::string readText(const std::filesystem::path& file) {
 // Every file and symbolic link below dir, as sorted '/'-separated relative paths.
 inline std::vector<std::string> filesBelow(const std::filesystem::path& dir) {
     std::vector<std::string> out;
+    if (!std::filesystem::exists(dir)) return out;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
         if (!entry.is_directory() || entry.is_symlink())
             out.push_back(std::filesystem::relative(entry.path(), dir).generic_string());

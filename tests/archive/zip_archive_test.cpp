@@ -61,7 +61,9 @@ TEST(ZipArchive, WrongOrMissingPasswordNamesTheArchiveAndLeavesNoFile) {
 
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.error.rfind("game.dat: wrong password or corrupt entry '", 0), 0u) << result.error;
-        if (!password.empty()) EXPECT_EQ(result.error.find(password), std::string::npos);
+        if (!password.empty()) {
+            EXPECT_EQ(result.error.find(password), std::string::npos);
+        }
         EXPECT_TRUE(result.extracted.empty());
         EXPECT_EQ(filesBelow(target), Files{});
     }
@@ -81,9 +83,7 @@ TEST(ZipArchive, EntriesLeavingTheTargetAreRefusedAndTheOthersExtracted) {
     EXPECT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.refused, hostile);
     EXPECT_EQ(result.extracted, (Files{"good.txt", "dir/nested.txt"}));
-    EXPECT_EQ(filesBelow(folder / "area"), (Files{"out/dir", "out/dir/nested.txt", "out/good.txt"}).size() - 1
-                                                   ? Files{"out/dir/nested.txt", "out/good.txt"}
-                                                   : Files{});
+    EXPECT_EQ(filesBelow(folder / "area"), (Files{"out/dir/nested.txt", "out/good.txt"}));
     EXPECT_TRUE(fs::is_directory(target / "dir")) << "backslashes separate folders";
     EXPECT_FALSE(fs::exists("/abs"));
 }
@@ -135,7 +135,7 @@ TEST(ZipArchive, DamagedEntryDataLeavesNoPartialFile) {
     ExtractResult result = ZipArchiveService().extract(archive, {"song.ogg"}, target, "");
 
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error.rfind("music.dat: ", 0), 0u) << result.error;
+    EXPECT_EQ(result.error.rfind("music.dat: corrupt entry 'song.ogg'", 0), 0u) << result.error;
     EXPECT_EQ(filesBelow(target), Files{});
 }
 
@@ -157,9 +157,10 @@ TEST(ZipArchive, WrittenArchivesRoundTripWithAndWithoutPassword) {
         EXPECT_EQ(readText(target / "x.bin"), binary);
         EXPECT_TRUE(fs::exists(target / "empty"));
         EXPECT_EQ(filesBelow(target), (Files{"Intro.AVI", "empty", "x.bin"}));
-        if (!password.empty())
+        if (!password.empty()) {
             EXPECT_FALSE(ZipArchiveService().extract(archive, {"*"}, folder / "other", "sesame").ok)
                 << "entries are encrypted";
+        }
     }
 }
 

@@ -95,16 +95,18 @@ private:
     }
 
     std::string readError(zip_error_t* error, const std::string& name) {
-        if (isPasswordFailure(zip_error_code_zip(error))) return "wrong password or corrupt entry '" + name + "'";
-        return "cannot read entry '" + name + "' (" + zip_error_strerror(error) + ")";
+        if (encrypted_ && isPasswordFailure(zip_error_code_zip(error)))
+            return "wrong password or corrupt entry '" + name + "'";
+        return "corrupt entry '" + name + "' (" + zip_error_strerror(error) + ")";
     }
 
     // Streams the entry into a hidden file beside the target and renames it at the end,
     // so a failed read never leaves a partial file under the real name.
     void writeFile(zip_uint64_t index, const std::string& name, const fs::path& target, const std::string& relative) {
         zip_stat_t stat;
-        if (zip_stat_index(zip_, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
-            stat.size > ZipArchiveService::kMaxEntryBytes)
+        if (zip_stat_index(zip_, index, 0, &stat) != 0) return fail("corrupt entry '" + name + "'");
+        encrypted_ = !(stat.valid & ZIP_STAT_ENCRYPTION_METHOD) || stat.encryption_method != ZIP_EM_NONE;
+        if ((stat.valid & ZIP_STAT_SIZE) && stat.size > ZipArchiveService::kMaxEntryBytes)
             return fail("entry '" + name + "' is too large");
         std::error_code ec;
         fs::create_directories(target.parent_path(), ec);
@@ -145,6 +147,7 @@ private:
     std::string archiveName_;
     fs::path targetDir_;
     const std::string& password_;
+    bool encrypted_ = false;  // of the entry being read: decides how a read failure is worded
 };
 
 std::string openError(int code) {

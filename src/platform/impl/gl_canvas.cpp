@@ -1,0 +1,533 @@
+#include "platform/impl/gl_canvas.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/impl/gl_functions.h"
+#include "platform/impl/output_area.h"
+
+namespace tessaly {
+namespace {
+
+// Vertex colours are uploaded as the game's 0xAABBGGRR words, read by GL as R, G, B, A
+// bytes; that holds on little-endian machines only.
+static_assert(std::endian::native == std::endian::little);
+
+struct Vertex {
+    float x, y, u, v;
+    Colour colour;
+};
+
+// Quads are six vertices, lines two: the batch never splits a primitive.
+constexpr size_t kBatchVertices = 6 * 1024;
+
+struct BlendState {
+    bool enabled;
+    GLenum equation, source, destination;
+};
+
+// Indexed by BlendMode. Alpha is blended with the same factors as colour.
+constexpr std::array<BlendState, 6> kBlendStates{{
+    {false, GL_FUNC_ADD, GL_ONE, GL_ZERO},                      // opaque
+    {true, GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},  // alpha
+    {true, GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE},                  // add
+    {true, GL_FUNC_REVERSE_SUBTRACT, GL_SRC_ALPHA, GL_ONE},     // subtract
+    {true, GL_FUNC_ADD, GL_ZERO, GL_SRC_COLOR},                 // multiply
+    {true, GL_MIN, GL_ONE, GL_ONE},                             // minimum
+}};
+
+constexpr const char* kVertexShader = R"(#version 330 core
+in vec2 position;
+in vec2 texCoord;
+in vec4 colour;
+uniform vec2 surfaceSize;
+out vec2 uv;
+out vec4 tint;
+void main() {
+    uv = texCoord;
+    tint = colour;
+    gl_Position = vec4(position / surfaceSize * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Fully transparent fragments are dropped whatever the blend mode, so colour-keyed
+// pixels stay untouched even when an image is drawn opaque.
+constexpr const char* kFragmentShader = R"(#version 330 core
+in vec2 uv;
+in vec4 tint;
+uniform sampler2D image;
+out vec4 result;
+void main() {
+    vec4 c = texture(image, uv) * tint;
+    if (c.a < 0.5 / 255.0) discard;
+    result = c;
+}
+)";
+
+float channel(Colour colour, int shift) { return float((colour >> shift) & 0xFF) / 255.0f; }
+
+struct TextureInfo {
+    int width = 0, height = 0;
+    bool ownedByTarget = false;
+};
+
+struct Target {
+    GLuint framebuffer = 0, texture = 0;
+    int width = 0, height = 0;
+};
+
+// The surface drawn on: the back buffer or a render target, with its clip.
+struct Surface {
+    GLuint framebuffer = 0;
+    int width = 0, height = 0;
+    std::optional<RectF> clip;
+};
+
+class GlCanvas final : public Canvas {
+public:
+    GlCanvas(CanvasOutput output) : output_(std::move(output)) {}
+    ~GlCanvas() override;
+
+    bool init(void* (*procLoader)(const char*), int width, int height, std::string& error);
+
+    TextureId createTexture(const PixelData& pixels, std::optional<Colour> colourKey, const uint8_t* opacity) override;
+    void releaseTexture(TextureId texture) override;
+    TargetId addRenderTargets(int count, int width, int height, bool withAlpha) override;
+    TextureId targetTexture(TargetId target) const override;
+    void renderOnTarget(TargetId target, Colour clearColour, bool clear, const std::function<void()>& draw) override;
+    void renderDevice(Colour clearColour, bool clear, const std::function<void()>& draw) override;
+    void present() override;
+    void setClipRect(std::optional<RectF> clip) override;
+    void setAntialias(bool on) override;
+    void fillRect(const RectF& rect, Colour colour, BlendMode blend) override;
+    void frameRect(const RectF& rect, Colour colour, BlendMode blend) override;
+    void fillQuad(const PointF (&points)[4], const Colour (&colours)[4], BlendMode blend) override;
+    void line(PointF from, PointF to, Colour fromColour, Colour toColour, BlendMode blend) override;
+    void antialiasedLine(PointF from, PointF to, Colour first, Colour second, BlendMode blend) override;
+    void drawImage(TextureId texture, float x, float y, Colour tint, BlendMode blend) override;
+    void drawImageStretched(TextureId texture, const RectF& rect, Colour tint, BlendMode blend) override;
+    void mapImage(TextureId texture, const PointF (&points)[4], const Colour (&colours)[4],
+                  const PointF (&texCoords)[4], BlendMode blend) override;
+    std::vector<uint8_t> readPixels(TargetId target, int x, int y, int width, int height) override;
+
+private:
+    GLuint newTexture(GLint internalFormat, int width, int height, const void* pixels);
+    bool validTarget(TargetId target) const { return target >= 0 && size_t(target) < targets_.size(); }
+    void drawOn(Surface surface, Colour clearColour, bool clear, const std::function<void()>& draw);
+    void bindSurface();
+    void applyClip();
+    void reserve(GLuint texture, BlendMode blend, GLenum primitive, size_t count);
+    void flush();
+    void applyBlend(BlendMode blend);
+    void pushQuad(GLuint texture, BlendMode blend, const std::array<Vertex, 4>& corners);
+    void pushRect(GLuint texture, const RectF& rect, Colour colour, BlendMode blend);
+    const TextureInfo* textureInfo(TextureId texture) const;
+    void presentToWindow();
+
+    gl::Functions gl_;
+    bool loaded_ = false;
+    CanvasOutput output_;
+    GLuint program_ = 0, vertexArray_ = 0, vertexBuffer_ = 0, whiteTexture_ = 0;
+    GLuint backFramebuffer_ = 0, backTexture_ = 0;
+    std::array<GLuint, 2> samplers_{};  // nearest, linear
+    GLint surfaceSizeUniform_ = -1;
+    GLint maxTextureSize_ = 0;
+    int backWidth_ = 0, backHeight_ = 0;
+
+    std::unordered_map<GLuint, TextureInfo> textures_;
+    std::vector<Target> targets_;
+    Surface surface_;
+    bool antialias_ = true;
+
+    std::vector<Vertex> batch_;
+    GLuint batchTexture_ = 0;
+    BlendMode batchBlend_ = BlendMode::alpha;
+    GLenum batchPrimitive_ = GL_TRIANGLES;
+    std::optional<BlendMode> appliedBlend_;
+};
+
+GlCanvas::~GlCanvas() {
+    if (!loaded_) return;
+    for (const Target& target : targets_) gl_.DeleteFramebuffers(1, &target.framebuffer);
+    for (const auto& [name, info] : textures_) gl_.DeleteTextures(1, &name);
+    gl_.DeleteFramebuffers(1, &backFramebuffer_);
+    gl_.DeleteTextures(1, &backTexture_);
+    gl_.DeleteTextures(1, &whiteTexture_);
+    gl_.DeleteSamplers(GLsizei(samplers_.size()), samplers_.data());
+    gl_.DeleteBuffers(1, &vertexBuffer_);
+    gl_.DeleteVertexArrays(1, &vertexArray_);
+    gl_.DeleteProgram(program_);
+}
+
+bool GlCanvas::init(void* (*procLoader)(const char*), int width, int height, std::string& error) {
+    if (!gl::load(gl_, procLoader, error)) return false;
+    loaded_ = true;
+    GLint major = 0, minor = 0;
+    gl_.GetIntegerv(GL_MAJOR_VERSION, &major);
+    gl_.GetIntegerv(GL_MINOR_VERSION, &minor);
+    if (major * 10 + minor < 33) {
+        error = "OpenGL 3.3 is required, the driver offers " + std::to_string(major) + "." + std::to_string(minor);
+        return false;
+    }
+    gl_.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+    if (width <= 0 || height <= 0 || width > maxTextureSize_ || height > maxTextureSize_) {
+        error = "back buffer size " + std::to_string(width) + " x " + std::to_string(height) + " is not supported";
+        return false;
+    }
+    program_ = gl::buildProgram(gl_, kVertexShader, kFragmentShader, {"position", "texCoord", "colour"}, error);
+    if (!program_) return false;
+    gl_.UseProgram(program_);
+    gl_.Uniform1i(gl_.GetUniformLocation(program_, "image"), 0);
+    surfaceSizeUniform_ = gl_.GetUniformLocation(program_, "surfaceSize");
+
+    gl_.GenVertexArrays(1, &vertexArray_);
+    gl_.BindVertexArray(vertexArray_);
+    gl_.GenBuffers(1, &vertexBuffer_);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(kBatchVertices * sizeof(Vertex)), nullptr, GL_STREAM_DRAW);
+    gl_.EnableVertexAttribArray(0);
+    gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, x)));
+    gl_.EnableVertexAttribArray(1);
+    gl_.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, u)));
+    gl_.EnableVertexAttribArray(2);
+    gl_.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                            reinterpret_cast<void*>(offsetof(Vertex, colour)));
+
+    gl_.GenSamplers(GLsizei(samplers_.size()), samplers_.data());
+    const GLint filters[] = {GL_NEAREST, GL_LINEAR};
+    for (size_t i = 0; i < samplers_.size(); ++i) {
+        gl_.SamplerParameteri(samplers_[i], GL_TEXTURE_MIN_FILTER, filters[i]);
+        gl_.SamplerParameteri(samplers_[i], GL_TEXTURE_MAG_FILTER, filters[i]);
+        gl_.SamplerParameteri(samplers_[i], GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl_.SamplerParameteri(samplers_[i], GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    gl_.ActiveTexture(GL_TEXTURE0);
+    gl_.BindSampler(0, samplers_[antialias_]);
+    gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl_.PixelStorei(GL_PACK_ALIGNMENT, 1);
+
+    const uint8_t white[4] = {255, 255, 255, 255};
+    whiteTexture_ = newTexture(GL_RGBA8, 1, 1, white);
+    // The back buffer has no alpha channel, so screenshots read back opaque.
+    backTexture_ = newTexture(GL_RGB8, width, height, nullptr);
+    gl_.GenFramebuffers(1, &backFramebuffer_);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, backFramebuffer_);
+    gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backTexture_, 0);
+    if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        error = "the back buffer cannot be rendered to";
+        return false;
+    }
+    backWidth_ = width;
+    backHeight_ = height;
+    batch_.reserve(kBatchVertices);
+    surface_ = {backFramebuffer_, width, height, std::nullopt};
+    bindSurface();
+    return true;
+}
+
+GLuint GlCanvas::newTexture(GLint internalFormat, int width, int height, const void* pixels) {
+    GLuint texture = 0;
+    gl_.GenTextures(1, &texture);
+    gl_.BindTexture(GL_TEXTURE_2D, texture);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    return texture;
+}
+
+TextureId GlCanvas::createTexture(const PixelData& pixels, std::optional<Colour> colourKey, const uint8_t* opacity) {
+    if (!pixels.rgba || pixels.width <= 0 || pixels.height <= 0 || pixels.width > maxTextureSize_ ||
+        pixels.height > maxTextureSize_)
+        return 0;
+    flush();
+    const size_t count = size_t(pixels.width) * size_t(pixels.height);
+    std::vector<uint8_t> rgba(pixels.rgba, pixels.rgba + count * 4);
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t* p = &rgba[i * 4];
+        if (opacity) p[3] = opacity[i];
+        // Keyed pixels become transparent black, so filtering does not bleed the key colour.
+        if (colourKey && (Colour(p[0]) | Colour(p[1]) << 8 | Colour(p[2]) << 16) == (*colourKey & 0xFFFFFF))
+            p[0] = p[1] = p[2] = p[3] = 0;
+    }
+    GLuint texture = newTexture(GL_RGBA8, pixels.width, pixels.height, rgba.data());
+    textures_[texture] = {pixels.width, pixels.height, false};
+    return texture;
+}
+
+void GlCanvas::releaseTexture(TextureId texture) {
+    auto found = textures_.find(texture);
+    if (found == textures_.end() || found->second.ownedByTarget) return;
+    flush();
+    gl_.DeleteTextures(1, &found->first);
+    textures_.erase(found);
+}
+
+TargetId GlCanvas::addRenderTargets(int count, int width, int height, bool withAlpha) {
+    if (count <= 0 || width <= 0 || height <= 0 || width > maxTextureSize_ || height > maxTextureSize_) return -1;
+    flush();
+    const TargetId first = TargetId(targets_.size());
+    for (int i = 0; i < count; ++i) {
+        // Without alpha the texture keeps red, green and blue only; sampling it gives alpha 1.
+        Target target{0, newTexture(withAlpha ? GL_RGBA8 : GL_RGB8, width, height, nullptr), width, height};
+        gl_.GenFramebuffers(1, &target.framebuffer);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+        gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.texture, 0);
+        const bool complete = gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        // Fresh targets start cleared rather than with undefined contents.
+        gl_.Disable(GL_SCISSOR_TEST);
+        gl_.ClearColor(0, 0, 0, 0);
+        gl_.Clear(GL_COLOR_BUFFER_BIT);
+        textures_[target.texture] = {width, height, true};
+        targets_.push_back(target);
+        if (!complete) break;
+    }
+    bindSurface();
+    if (targets_.size() != size_t(first) + size_t(count)) return -1;
+    return first;
+}
+
+TextureId GlCanvas::targetTexture(TargetId target) const {
+    return validTarget(target) ? targets_[size_t(target)].texture : 0;
+}
+
+void GlCanvas::renderOnTarget(TargetId target, Colour clearColour, bool clear, const std::function<void()>& draw) {
+    if (!validTarget(target)) return;
+    const Target& t = targets_[size_t(target)];
+    drawOn({t.framebuffer, t.width, t.height, std::nullopt}, clearColour, clear, draw);
+}
+
+void GlCanvas::renderDevice(Colour clearColour, bool clear, const std::function<void()>& draw) {
+    drawOn({backFramebuffer_, backWidth_, backHeight_, std::nullopt}, clearColour, clear, draw);
+}
+
+// Each pass starts unclipped on its surface; the caller's surface and clip come back
+// afterwards, so passes may nest.
+void GlCanvas::drawOn(Surface surface, Colour clearColour, bool clear, const std::function<void()>& draw) {
+    flush();
+    const Surface saved = surface_;
+    surface_ = surface;
+    bindSurface();
+    if (clear) {
+        gl_.Disable(GL_SCISSOR_TEST);
+        gl_.ClearColor(channel(clearColour, 0), channel(clearColour, 8), channel(clearColour, 16),
+                       channel(clearColour, 24));
+        gl_.Clear(GL_COLOR_BUFFER_BIT);
+    }
+    if (draw) draw();
+    flush();
+    surface_ = saved;
+    bindSurface();
+}
+
+void GlCanvas::bindSurface() {
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, surface_.framebuffer);
+    gl_.Viewport(0, 0, surface_.width, surface_.height);
+    gl_.Uniform2f(surfaceSizeUniform_, float(surface_.width), float(surface_.height));
+    applyClip();
+}
+
+// Surfaces are stored with their top row first, so surface y and GL y agree.
+void GlCanvas::applyClip() {
+    if (!surface_.clip) {
+        gl_.Disable(GL_SCISSOR_TEST);
+        return;
+    }
+    const RectF& c = *surface_.clip;
+    auto edge = [](float value, int limit) { return std::clamp(int(std::lround(value)), 0, limit); };
+    const int x0 = edge(c.x, surface_.width), x1 = edge(c.x + c.width, surface_.width);
+    const int y0 = edge(c.y, surface_.height), y1 = edge(c.y + c.height, surface_.height);
+    gl_.Enable(GL_SCISSOR_TEST);
+    gl_.Scissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+}
+
+void GlCanvas::present() {
+    flush();
+    if (output_.drawableSize) presentToWindow();
+    if (output_.swap) output_.swap();
+    // Some swaps (the offscreen pbuffer) flush nothing; without this, queued work piles up.
+    gl_.Flush();
+}
+
+void GlCanvas::presentToWindow() {
+    int width = 0, height = 0;
+    output_.drawableSize(width, height);
+    const PixelRect area = letterbox(width, height, backWidth_, backHeight_);
+    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, backFramebuffer_);
+    gl_.Disable(GL_SCISSOR_TEST);
+    gl_.Viewport(0, 0, width, height);
+    gl_.ClearColor(0, 0, 0, 1);
+    gl_.Clear(GL_COLOR_BUFFER_BIT);
+    const bool wholeScale = area.width % backWidth_ == 0 && area.height % backHeight_ == 0;
+    // The window's framebuffer has its bottom row first: flip while scaling.
+    const int bottom = height - area.y - area.height;
+    gl_.BlitFramebuffer(0, 0, backWidth_, backHeight_, area.x, bottom + area.height, area.x + area.width, bottom,
+                        GL_COLOR_BUFFER_BIT, wholeScale ? GL_NEAREST : GL_LINEAR);
+    bindSurface();
+}
+
+void GlCanvas::setClipRect(std::optional<RectF> clip) {
+    flush();
+    surface_.clip = clip;
+    applyClip();
+}
+
+void GlCanvas::setAntialias(bool on) {
+    if (on == antialias_) return;
+    flush();
+    antialias_ = on;
+    gl_.BindSampler(0, samplers_[antialias_]);
+}
+
+void GlCanvas::reserve(GLuint texture, BlendMode blend, GLenum primitive, size_t count) {
+    if (!batch_.empty() && (texture != batchTexture_ || blend != batchBlend_ || primitive != batchPrimitive_ ||
+                            batch_.size() + count > kBatchVertices))
+        flush();
+    batchTexture_ = texture;
+    batchBlend_ = blend;
+    batchPrimitive_ = primitive;
+}
+
+void GlCanvas::flush() {
+    if (batch_.empty()) return;
+    applyBlend(batchBlend_);
+    gl_.BindTexture(GL_TEXTURE_2D, batchTexture_);
+    // Orphan the buffer so the driver need not wait for the previous draw.
+    gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(kBatchVertices * sizeof(Vertex)), nullptr, GL_STREAM_DRAW);
+    gl_.BufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(batch_.size() * sizeof(Vertex)), batch_.data());
+    gl_.DrawArrays(batchPrimitive_, 0, GLsizei(batch_.size()));
+    batch_.clear();
+}
+
+void GlCanvas::applyBlend(BlendMode blend) {
+    if (appliedBlend_ == blend) return;
+    appliedBlend_ = blend;
+    const BlendState& state = kBlendStates.at(size_t(blend));
+    if (!state.enabled) {
+        gl_.Disable(GL_BLEND);
+        return;
+    }
+    gl_.Enable(GL_BLEND);
+    gl_.BlendEquation(state.equation);
+    gl_.BlendFunc(state.source, state.destination);
+}
+
+const TextureInfo* GlCanvas::textureInfo(TextureId texture) const {
+    auto found = textures_.find(texture);
+    return found == textures_.end() ? nullptr : &found->second;
+}
+
+void GlCanvas::pushQuad(GLuint texture, BlendMode blend, const std::array<Vertex, 4>& corners) {
+    reserve(texture, blend, GL_TRIANGLES, 6);
+    for (int index : {0, 1, 2, 0, 2, 3}) batch_.push_back(corners[size_t(index)]);
+}
+
+void GlCanvas::pushRect(GLuint texture, const RectF& r, Colour colour, BlendMode blend) {
+    const float right = r.x + r.width, bottom = r.y + r.height;
+    pushQuad(texture, blend,
+             {{{r.x, r.y, 0, 0, colour},
+               {right, r.y, 1, 0, colour},
+               {right, bottom, 1, 1, colour},
+               {r.x, bottom, 0, 1, colour}}});
+}
+
+void GlCanvas::fillRect(const RectF& rect, Colour colour, BlendMode blend) {
+    pushRect(whiteTexture_, rect, colour, blend);
+}
+
+// Four one-pixel bars, so corners are covered exactly once.
+void GlCanvas::frameRect(const RectF& r, Colour colour, BlendMode blend) {
+    if (r.width <= 0 || r.height <= 0) return;
+    fillRect({r.x, r.y, r.width, 1}, colour, blend);
+    if (r.height > 1) fillRect({r.x, r.y + r.height - 1, r.width, 1}, colour, blend);
+    if (r.height > 2) {
+        fillRect({r.x, r.y + 1, 1, r.height - 2}, colour, blend);
+        if (r.width > 1) fillRect({r.x + r.width - 1, r.y + 1, 1, r.height - 2}, colour, blend);
+    }
+}
+
+void GlCanvas::fillQuad(const PointF (&p)[4], const Colour (&c)[4], BlendMode blend) {
+    pushQuad(whiteTexture_, blend,
+             {{{p[0].x, p[0].y, 0, 0, c[0]},
+               {p[1].x, p[1].y, 0, 0, c[1]},
+               {p[2].x, p[2].y, 0, 0, c[2]},
+               {p[3].x, p[3].y, 0, 0, c[3]}}});
+}
+
+// Endpoints sit on pixel centres so a line from (x, y) covers pixel row y.
+void GlCanvas::line(PointF from, PointF to, Colour fromColour, Colour toColour, BlendMode blend) {
+    reserve(whiteTexture_, blend, GL_LINES, 2);
+    batch_.push_back({from.x + 0.5f, from.y + 0.5f, 0, 0, fromColour});
+    batch_.push_back({to.x + 0.5f, to.y + 0.5f, 0, 0, toColour});
+}
+
+// A one-pixel core with a one-pixel fringe on each side fading to transparent. The
+// colour runs from `second` at the left end (the top end when steeper than 45 degrees)
+// to `first` at the other end.
+void GlCanvas::antialiasedLine(PointF from, PointF to, Colour first, Colour second, BlendMode blend) {
+    const bool steep = std::abs(to.y - from.y) > std::abs(to.x - from.x);
+    if (steep ? to.y < from.y : to.x < from.x) std::swap(from, to);
+    const float dx = to.x - from.x, dy = to.y - from.y;
+    const float length = std::hypot(dx, dy);
+    if (length == 0) return;
+    const float nx = -dy / length, ny = dx / length;
+    const PointF a{from.x + 0.5f, from.y + 0.5f}, b{to.x + 0.5f, to.y + 0.5f};
+    auto at = [&](PointF p, float offset, Colour colour) {
+        return Vertex{p.x + nx * offset, p.y + ny * offset, 0, 0, colour};
+    };
+    const Colour clearSecond = second & 0xFFFFFF, clearFirst = first & 0xFFFFFF;
+    pushQuad(whiteTexture_, blend,
+             {{at(a, -0.5f, second), at(b, -0.5f, first), at(b, 0.5f, first), at(a, 0.5f, second)}});
+    pushQuad(whiteTexture_, blend,
+             {{at(a, -1.5f, clearSecond), at(b, -1.5f, clearFirst), at(b, -0.5f, first), at(a, -0.5f, second)}});
+    pushQuad(whiteTexture_, blend,
+             {{at(a, 0.5f, second), at(b, 0.5f, first), at(b, 1.5f, clearFirst), at(a, 1.5f, clearSecond)}});
+}
+
+void GlCanvas::drawImage(TextureId texture, float x, float y, Colour tint, BlendMode blend) {
+    const TextureInfo* info = textureInfo(texture);
+    if (!info) return;
+    pushRect(texture, {x, y, float(info->width), float(info->height)}, tint, blend);
+}
+
+void GlCanvas::drawImageStretched(TextureId texture, const RectF& rect, Colour tint, BlendMode blend) {
+    if (!textureInfo(texture)) return;
+    pushRect(texture, rect, tint, blend);
+}
+
+void GlCanvas::mapImage(TextureId texture, const PointF (&p)[4], const Colour (&c)[4], const PointF (&t)[4],
+                        BlendMode blend) {
+    if (!textureInfo(texture)) return;
+    pushQuad(texture, blend,
+             {{{p[0].x, p[0].y, t[0].x, t[0].y, c[0]},
+               {p[1].x, p[1].y, t[1].x, t[1].y, c[1]},
+               {p[2].x, p[2].y, t[2].x, t[2].y, c[2]},
+               {p[3].x, p[3].y, t[3].x, t[3].y, c[3]}}});
+}
+
+std::vector<uint8_t> GlCanvas::readPixels(TargetId target, int x, int y, int width, int height) {
+    if (target != -1 && !validTarget(target)) return {};
+    const Target back{backFramebuffer_, backTexture_, backWidth_, backHeight_};
+    const Target& source = target == -1 ? back : targets_[size_t(target)];
+    if (x < 0 || y < 0 || width <= 0 || height <= 0 || width > source.width - x || height > source.height - y)
+        return {};
+    flush();
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, source.framebuffer);
+    gl_.ReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    bindSurface();
+    return pixels;
+}
+
+}  // namespace
+
+std::unique_ptr<Canvas> createGlCanvas(void* (*procLoader)(const char*), int backBufferWidth, int backBufferHeight,
+                                       CanvasOutput output, std::string& error) {
+    auto canvas = std::make_unique<GlCanvas>(std::move(output));
+    if (!canvas->init(procLoader, backBufferWidth, backBufferHeight, error)) return nullptr;
+    return canvas;
+}
+
+}  // namespace tessaly

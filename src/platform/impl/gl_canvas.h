@@ -1,0 +1,25 @@
+// The Canvas over OpenGL 3.3 core. The game always draws into an offscreen back buffer
+// of a fixed size; present() scales it into the window.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/canvas.h"
+
+namespace tessaly {
+
+// What the window gives the canvas for presenting a frame.
+struct CanvasOutput {
+    // Size of the window's drawable in pixels; absent when nothing is shown (headless).
+    std::function<void(int& width, int& height)> drawableSize;
+    std::function<void()> swap;
+};
+
+// Loads the GL functions through procLoader (the context must be current) and builds
+// the canvas; nullptr with a reason in error when the context cannot serve it.
+std::unique_ptr<Canvas> createGlCanvas(void* (*procLoader)(const char*), int backBufferWidth, int backBufferHeight,
+                                       CanvasOutput output, std::string& error);
+
+}  // namespace tessaly

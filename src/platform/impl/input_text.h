@@ -1,0 +1,13 @@
+// Typed text arrives from the window system as UTF-8; game text is Windows-1252.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tessaly {
+
+// Characters Windows-1252 cannot hold, and broken sequences, become '?', as Windows
+// does for typed text.
+std::string utf8ToCp1252(std::string_view text);
+
+}  // namespace tessaly

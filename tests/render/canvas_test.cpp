@@ -1,0 +1,319 @@
+// The OpenGL canvas on the headless offscreen context: blend modes, render targets,
+// clipping, colour order, colour keys and the drawing primitives, checked by reading
+// pixels back.
+#include "canvas_fixture.h"
+
+namespace tessaly::test {
+namespace {
+
+constexpr Colour kWhite = 0xFFFFFFFF;
+constexpr Colour kBlack = 0xFF000000;
+constexpr Colour kRed = 0xFF0000FF;
+constexpr Colour kGreen = 0xFF00FF00;
+constexpr Colour kBlue = 0xFFFF0000;
+
+struct BlendCase {
+    const char* name;
+    BlendMode blend;
+    Rgba expected;  // destination (200, 100, 50) under source (100, 150, 200) with alpha 128
+};
+
+class BlendTest : public CanvasTest, public ::testing::WithParamInterface<BlendCase> {};
+
+TEST_P(BlendTest, CombinesSourceAndDestinationAsTheTableSays) {
+    const BlendCase& c = GetParam();
+    const Colour destination = 0xFF3264C8, source = 0x80C89664;
+    canvas().renderDevice(destination, true, [&] { canvas().fillRect({4, 4, 8, 8}, source, c.blend); });
+    EXPECT_TRUE(nearRgb(pixel(6, 6), c.expected));
+    EXPECT_TRUE(nearRgb(pixel(2, 2), {200, 100, 50, 255})) << "outside the rectangle";
+
+    // The textured path blends the same way: a white texel tinted by the source colour.
+    const TextureId white = texture(1, 1, {kWhite});
+    canvas().renderDevice(destination, true, [&] {
+        canvas().drawImageStretched(white, {4, 4, 8, 8}, source, c.blend);
+    });
+    EXPECT_TRUE(nearRgb(pixel(6, 6), c.expected));
+    canvas().releaseTexture(white);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BlendTest,
+                         ::testing::Values(BlendCase{"opaque", BlendMode::opaque, {100, 150, 200}},
+                                           BlendCase{"alpha", BlendMode::alpha, {150, 125, 125}},
+                                           BlendCase{"add", BlendMode::add, {250, 175, 150}},
+                                           BlendCase{"subtract", BlendMode::subtract, {150, 25, 0}},
+                                           BlendCase{"multiply", BlendMode::multiply, {78, 59, 39}},
+                                           BlendCase{"minimum", BlendMode::minimum, {100, 100, 50}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CanvasTest, ColoursHaveRedInTheLowestByteAndOriginTopLeft) {
+    canvas().renderDevice(0x000000FF, true, [&] {
+        canvas().fillRect({0, 0, 1, 1}, kGreen, BlendMode::opaque);
+        canvas().fillRect({kWidth - 1, kHeight - 1, 1, 1}, kBlue, BlendMode::opaque);
+    });
+    EXPECT_TRUE(nearRgb(pixel(5, 5), {255, 0, 0}));
+    EXPECT_TRUE(nearRgb(pixel(0, 0), {0, 255, 0}));
+    EXPECT_TRUE(nearRgb(pixel(kWidth - 1, kHeight - 1), {0, 0, 255}));
+    EXPECT_TRUE(nearRgb(pixel(0, kHeight - 1), {255, 0, 0}));
+
+    // A full read comes back with its top row first.
+    std::vector<uint8_t> all = canvas().readPixels(-1, 0, 0, kWidth, kHeight);
+    ASSERT_EQ(all.size(), size_t(kWidth * kHeight * 4));
+    EXPECT_EQ(all[1], 255);                   // green of (0, 0)
+    EXPECT_EQ(all[all.size() - 4 + 2], 255);  // blue of the last pixel
+}
+
+TEST_F(CanvasTest, TintMultipliesTexels) {
+    const TextureId image = texture(1, 1, {0xFF3264C8});
+    canvas().renderDevice(kBlack, true, [&] { canvas().drawImage(image, 3, 3, 0xFF40FF80, BlendMode::opaque); });
+    EXPECT_TRUE(nearRgb(pixel(3, 3), {100, 100, 13}));
+    EXPECT_TRUE(nearRgb(pixel(4, 3), {0, 0, 0})) << "drawImage draws at the texture's own size";
+    canvas().releaseTexture(image);
+}
+
+TEST_F(CanvasTest, RenderTargetRoundTripKeepsOrientation) {
+    const TargetId target = canvas().addRenderTargets(1, 16, 16, true);
+    ASSERT_GE(target, 0);
+    canvas().renderOnTarget(target, kBlue, true, [&] { canvas().fillRect({4, 2, 3, 3}, kRed, BlendMode::opaque); });
+    EXPECT_TRUE(near(pixel(5, 3, target), {255, 0, 0, 255}));
+
+    canvas().renderDevice(
+        kBlack, true, [&] { canvas().drawImage(canvas().targetTexture(target), 10, 20, kWhite, BlendMode::opaque); });
+    EXPECT_TRUE(nearRgb(pixel(14, 22), {255, 0, 0}));
+    EXPECT_TRUE(nearRgb(pixel(16, 24), {255, 0, 0}));
+    EXPECT_TRUE(nearRgb(pixel(14, 32), {0, 0, 255})) << "target drawn upside down";
+    EXPECT_TRUE(nearRgb(pixel(10, 20), {0, 0, 255}));
+    EXPECT_TRUE(nearRgb(pixel(9, 20), {0, 0, 0}));
+
+    // Drawing into the target again without clearing keeps what is there.
+    canvas().renderOnTarget(target, kGreen, false, [&] { canvas().fillRect({0, 0, 1, 1}, kGreen, BlendMode::opaque); });
+    EXPECT_TRUE(near(pixel(5, 3, target), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(pixel(0, 0, target), {0, 255, 0, 255}));
+}
+
+TEST_F(CanvasTest, NestedTargetPassReturnsToTheBackBuffer) {
+    const TargetId target = canvas().addRenderTargets(1, 8, 8, true);
+    ASSERT_GE(target, 0);
+    canvas().renderDevice(kBlack, true, [&] {
+        canvas().setClipRect(RectF{0, 0, 4, 4});
+        canvas().renderOnTarget(target, kBlack, true, [&] {
+            canvas().fillRect({0, 0, 8, 8}, kGreen, BlendMode::opaque);
+        });
+        canvas().fillRect({0, 0, 8, 8}, kRed, BlendMode::opaque);
+    });
+    EXPECT_TRUE(near(pixel(7, 7, target), {0, 255, 0, 255})) << "the target pass starts unclipped";
+    EXPECT_TRUE(nearRgb(pixel(1, 1), {255, 0, 0}));
+    EXPECT_TRUE(nearRgb(pixel(6, 6), {0, 0, 0})) << "the back buffer's clip comes back after the nested pass";
+}
+
+struct AlphaChannelCase {
+    const char* name;
+    bool withAlpha;
+    int readAlpha;  // alpha read back after clearing to blue with alpha 0
+    Rgba drawn;     // the target drawn with alpha over red
+};
+
+class TargetAlphaTest : public CanvasTest, public ::testing::WithParamInterface<AlphaChannelCase> {};
+
+TEST_P(TargetAlphaTest, TargetsWithoutAlphaReadOpaque) {
+    const AlphaChannelCase& c = GetParam();
+    const TargetId target = canvas().addRenderTargets(2, 8, 8, c.withAlpha);
+    ASSERT_GE(target, 0);
+    canvas().renderOnTarget(target + 1, 0x00FF0000, true, {});
+    EXPECT_TRUE(near(pixel(3, 3, target + 1), {0, 0, 255, c.readAlpha}));
+    canvas().renderDevice(
+        kRed, true, [&] { canvas().drawImage(canvas().targetTexture(target + 1), 0, 0, kWhite, BlendMode::alpha); });
+    EXPECT_TRUE(nearRgb(pixel(3, 3), c.drawn));
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, TargetAlphaTest,
+                         ::testing::Values(AlphaChannelCase{"withAlpha", true, 0, {255, 0, 0}},
+                                           AlphaChannelCase{"withoutAlpha", false, 255, {0, 0, 255}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CanvasTest, ClipLimitsDrawingOnBackBufferAndTargets) {
+    const TargetId target = canvas().addRenderTargets(1, 16, 16, true);
+    ASSERT_GE(target, 0);
+    const auto clippedFill = [&] {
+        canvas().setClipRect(RectF{2, 3, 4, 5});
+        canvas().fillRect({0, 0, 16, 16}, kRed, BlendMode::opaque);
+        canvas().setClipRect(std::nullopt);
+        canvas().fillRect({15, 15, 1, 1}, kGreen, BlendMode::opaque);
+    };
+    for (TargetId surface : {TargetId(-1), target}) {
+        SCOPED_TRACE(surface);
+        if (surface == -1)
+            canvas().renderDevice(kBlack, true, clippedFill);
+        else
+            canvas().renderOnTarget(surface, kBlack, true, clippedFill);
+        EXPECT_TRUE(nearRgb(pixel(2, 3, surface), {255, 0, 0}));
+        EXPECT_TRUE(nearRgb(pixel(5, 7, surface), {255, 0, 0}));
+        for (auto [x, y] : {std::pair{1, 3}, {2, 2}, {6, 7}, {5, 8}})
+            EXPECT_TRUE(nearRgb(pixel(x, y, surface), {0, 0, 0})) << x << "," << y;
+        EXPECT_TRUE(nearRgb(pixel(15, 15, surface), {0, 255, 0})) << "clip removed";
+    }
+}
+
+TEST_F(CanvasTest, ColourKeyAndOpacityMakePixelsTransparent) {
+    const Colour magenta = 0xFFFF00FF;
+    const TextureId keyed = texture(3, 1, {magenta, kGreen, 0x00FF00FF}, 0xFF00FF);
+    const uint8_t opacity[] = {0, 128, 255};
+    const TextureId masked = texture(3, 1, {kGreen, kGreen, kGreen}, std::nullopt, opacity);
+    for (BlendMode blend : {BlendMode::alpha, BlendMode::opaque}) {
+        SCOPED_TRACE(int(blend));
+        canvas().renderDevice(kBlue, true, [&] {
+            canvas().drawImage(keyed, 0, 0, kWhite, blend);
+            canvas().drawImage(masked, 0, 1, kWhite, BlendMode::alpha);
+        });
+        EXPECT_TRUE(nearRgb(pixel(0, 0), {0, 0, 255})) << "keyed pixel shows the background";
+        EXPECT_TRUE(nearRgb(pixel(1, 0), {0, 255, 0}));
+        EXPECT_TRUE(nearRgb(pixel(2, 0), {0, 0, 255})) << "the key ignores alpha";
+        EXPECT_TRUE(nearRgb(pixel(0, 1), {0, 0, 255}));
+        EXPECT_TRUE(nearRgb(pixel(1, 1), {0, 128, 127}));
+        EXPECT_TRUE(nearRgb(pixel(2, 1), {0, 255, 0}));
+    }
+
+    // Keyed pixels are transparent black: filtering next to them does not bring in the key colour.
+    canvas().setAntialias(true);
+    canvas().renderDevice(kBlue, true, [&] {
+        canvas().drawImageStretched(keyed, {0, 0, 6, 1}, kWhite, BlendMode::alpha);
+    });
+    EXPECT_LT(pixel(1, 0)[0], 3);
+    EXPECT_GT(pixel(1, 0)[2], 100);
+    canvas().releaseTexture(keyed);
+    canvas().releaseTexture(masked);
+}
+
+TEST_F(CanvasTest, AntialiasSwitchesBetweenNearestAndLinearFiltering) {
+    const TextureId image = texture(2, 1, {kBlack, kWhite});
+    // Pixel 3 samples at 7/16 of the texture: a quarter and an eighth into the blend.
+    for (auto [on, expected] : {std::pair{false, 0}, {true, 96}}) {
+        canvas().setAntialias(on);
+        canvas().renderDevice(kBlue, true, [&] {
+            canvas().drawImageStretched(image, {0, 0, 8, 1}, kWhite, BlendMode::opaque);
+        });
+        EXPECT_NEAR(pixel(3, 0)[0], expected, 2) << "antialias " << on;
+        EXPECT_TRUE(nearRgb(pixel(7, 0), {255, 255, 255}));
+    }
+    canvas().releaseTexture(image);
+}
+
+TEST_F(CanvasTest, MapImageFollowsTextureCoordinatesAndCornerColours) {
+    const TextureId image = texture(2, 1, {kRed, kGreen});
+    const PointF corners[4] = {{0, 0}, {8, 0}, {8, 4}, {0, 4}};
+    const PointF mirrored[4] = {{1, 0}, {0, 0}, {0, 1}, {1, 1}};
+    const Colour white[4] = {kWhite, kWhite, kWhite, kWhite};
+    const Colour halfRight[4] = {kWhite, 0xFF808080, 0xFF808080, kWhite};
+    canvas().renderDevice(kBlack, true, [&] {
+        canvas().mapImage(image, corners, white, mirrored, BlendMode::opaque);
+        canvas().setClipRect(RectF{0, 10, 64, 10});
+        const PointF lower[4] = {{0, 10}, {8, 10}, {8, 14}, {0, 14}};
+        const PointF straight[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        canvas().mapImage(image, lower, halfRight, straight, BlendMode::opaque);
+    });
+    EXPECT_TRUE(nearRgb(pixel(0, 0), {0, 255, 0})) << "mirrored: the right texel on the left";
+    EXPECT_TRUE(nearRgb(pixel(7, 3), {255, 0, 0}));
+    // Corner colours run from white at the left edge to grey at the right and multiply.
+    EXPECT_TRUE(nearRgb(pixel(0, 10), {247, 0, 0}));
+    EXPECT_TRUE(nearRgb(pixel(7, 12), {0, 136, 0}));
+    canvas().releaseTexture(image);
+}
+
+TEST_F(CanvasTest, LinesAndFramesCoverTheirPixelsOnly) {
+    canvas().renderDevice(kBlack, true, [&] {
+        canvas().line({2, 5}, {10, 5}, kRed, kRed, BlendMode::opaque);
+        canvas().frameRect({20, 20, 6, 4}, kGreen, BlendMode::opaque);
+        canvas().fillQuad({{30, 0}, {40, 0}, {40, 10}, {30, 10}}, {kBlue, kBlue, kBlue, kBlue}, BlendMode::opaque);
+    });
+    EXPECT_TRUE(nearRgb(pixel(5, 5), {255, 0, 0}));
+    EXPECT_TRUE(nearRgb(pixel(5, 4), {0, 0, 0}));
+    EXPECT_TRUE(nearRgb(pixel(5, 6), {0, 0, 0}));
+    for (auto [x, y] : {std::pair{20, 20}, {25, 20}, {20, 23}, {25, 23}, {22, 20}, {20, 21}, {25, 22}})
+        EXPECT_TRUE(nearRgb(pixel(x, y), {0, 255, 0})) << x << "," << y;
+    for (auto [x, y] : {std::pair{21, 21}, {24, 22}, {26, 20}, {20, 24}})
+        EXPECT_TRUE(nearRgb(pixel(x, y), {0, 0, 0})) << x << "," << y;
+    EXPECT_TRUE(nearRgb(pixel(35, 5), {0, 0, 255}));
+}
+
+TEST_F(CanvasTest, AntialiasedLineRunsFromSecondColourAtTheLeftOrTop) {
+    struct Case {
+        PointF from, to;
+        std::pair<int, int> secondEnd, firstEnd;
+    };
+    const Case cases[] = {
+        {{40, 5}, {2, 5}, {3, 5}, {39, 5}},      // drawn right to left: still second colour at the left
+        {{10, 40}, {12, 2}, {12, 3}, {10, 39}},  // steep: second colour at the top
+    };
+    for (const Case& c : cases) {
+        canvas().renderDevice(kBlack, true,
+                              [&] { canvas().antialiasedLine(c.from, c.to, kRed, kBlue, BlendMode::alpha); });
+        const Rgba second = pixel(c.secondEnd.first, c.secondEnd.second);
+        const Rgba first = pixel(c.firstEnd.first, c.firstEnd.second);
+        EXPECT_GT(second[2], 150);
+        EXPECT_LT(second[0], 100);
+        EXPECT_GT(first[0], 150);
+        EXPECT_LT(first[2], 100);
+    }
+}
+
+TEST_F(CanvasTest, BatchesKeepDrawingOrderAcrossFlushes) {
+    const TextureId white = texture(1, 1, {kWhite});
+    const TextureId red = texture(1, 1, {kRed});
+    const TextureId green = texture(1, 1, {kGreen});
+    const Colour tints[3] = {kRed, kGreen, kBlue};
+    // The first 2000 quads share one state and overflow a batch; the rest alternate
+    // textures and blend modes so that every quad flushes.
+    auto expected = [&](int i) {
+        if (i < 2000) return tints[i % 3];
+        return i % 7 == 0 ? kBlue : i % 2 ? kRed : kGreen;
+    };
+    canvas().renderDevice(kBlack, true, [&] {
+        for (int i = 0; i < 3000; ++i) {
+            const float x = float(i % kWidth), y = float(i / kWidth);
+            if (i < 2000) {
+                canvas().drawImage(white, x, y, tints[i % 3], BlendMode::opaque);
+                continue;
+            }
+            canvas().drawImage(i % 2 ? red : green, x, y, kWhite, BlendMode::opaque);
+            if (i % 7 == 0) canvas().fillRect({x, y, 1, 1}, kBlue, BlendMode::alpha);
+        }
+    });
+    std::vector<uint8_t> all = canvas().readPixels(-1, 0, 0, kWidth, kHeight);
+    ASSERT_EQ(all.size(), size_t(kWidth * kHeight * 4));
+    int wrong = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const uint8_t* p = &all[size_t(i) * 4];
+        const Colour c = expected(i);
+        wrong += !nearRgb({p[0], p[1], p[2], p[3]}, {int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)});
+    }
+    EXPECT_EQ(wrong, 0);
+    for (TextureId t : {white, red, green}) canvas().releaseTexture(t);
+}
+
+TEST_F(CanvasTest, BadRequestsAreRefusedWithoutDrawing) {
+    const uint8_t rgba[4] = {1, 2, 3, 4};
+    EXPECT_EQ(canvas().createTexture({0, 1, rgba}), 0u);
+    EXPECT_EQ(canvas().createTexture({1, -1, rgba}), 0u);
+    EXPECT_EQ(canvas().createTexture({1, 1, nullptr}), 0u);
+    EXPECT_EQ(canvas().createTexture({1 << 20, 1, rgba}), 0u);
+    EXPECT_EQ(canvas().addRenderTargets(0, 8, 8, true), -1);
+    EXPECT_EQ(canvas().addRenderTargets(1, 0, 8, true), -1);
+    EXPECT_EQ(canvas().addRenderTargets(1, 1 << 20, 8, true), -1);
+    EXPECT_EQ(canvas().targetTexture(12345), 0u);
+    EXPECT_TRUE(canvas().readPixels(-1, kWidth - 1, 0, 2, 1).empty());
+    EXPECT_TRUE(canvas().readPixels(-1, -1, 0, 1, 1).empty());
+    EXPECT_TRUE(canvas().readPixels(999, 0, 0, 1, 1).empty());
+
+    canvas().renderDevice(kRed, true, {});
+    bool called = false;
+    canvas().renderOnTarget(999, kGreen, true, [&] { called = true; });
+    canvas().renderDevice(kBlack, false, [&] {
+        canvas().drawImage(4242, 0, 0, kWhite, BlendMode::opaque);
+        canvas().fillRect({0, 0, 4, 4}, 0x00FFFFFF, BlendMode::opaque);
+    });
+    EXPECT_FALSE(called) << "a target that was never created is not drawn into";
+    EXPECT_TRUE(nearRgb(pixel(1, 1), {255, 0, 0})) << "unknown textures and fully transparent fills draw nothing";
+    canvas().present();
+}
+
+}  // namespace
+}  // namespace tessaly::test
