@@ -1,0 +1,158 @@
+// The packer: game sources in, a readable game folder out; bad sources name the file
+// and the place in it and exit with 1.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "data/game_reader.h"
+#include "gamebuilder/game_source.h"
+#include "platform/impl/zip_archive.h"
+
+namespace tessaly {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PackTest : public testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("tessaly_pack_" + std::to_string(std::random_device{}()));
+        fs::create_directories(source() / "scripts");
+        fs::create_directories(source() / "images");
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    fs::path source() const { return root_ / "src"; }
+    fs::path out() const { return root_ / "out"; }
+    void write(const fs::path& relative, const std::string& text) {
+        std::ofstream(source() / relative, std::ios::binary) << text;
+    }
+    int pack(const fs::path& from) {
+        std::ostringstream o, e;
+        int code = runPack({from.string(), out().string()}, o, e);
+        errors_ = e.str();
+        return code;
+    }
+    std::optional<LoadError> read(Engine& engine) {
+        engine.paths = Paths::inGameFolder(out());
+        engine.services.archive = &archive_;
+        return readGameData(engine, "game.dat");
+    }
+
+    fs::path root_;
+    std::string errors_;
+    ZipArchiveService archive_;
+};
+
+constexpr const char* kTinyGame = R"json({
+  "name": "tiny",
+  "header": { "version": "3.2", "startScript": "go", "booleans": [ { "name": "Lamp", "value": true } ] },
+  "media": { "images": [ { "name": "Bg", "file": "images/bg.BMP" } ] },
+  "rooms": [ { "name": "Hall", "background": "bg", "walkmap": [ "#.", "s#" ],
+               "script": { "file": "scripts/hall.txt" } } ],
+  "cutscenes": [ { "name": "go", "script": [ "loadroom (hall)", "speech (x; Caf\u00e9)" ] } ]
+})json";
+
+TEST_F(PackTest, TinySourceBecomesAReadableGame) {
+    write("game.json", kTinyGame);
+    write("scripts/hall.txt", "on (enter)\r\n{\r\n}\n");
+    write("images/bg.BMP", "BM-picture");
+    ASSERT_EQ(pack(source()), 0) << errors_;
+
+    Engine engine;
+    auto error = read(engine);
+    ASSERT_FALSE(error) << error->text();
+    int hall = engine.rooms.find("hall");
+    ASSERT_GE(hall, 1);
+    EXPECT_EQ(engine.rooms[hall].script, (LineList{"on (enter)", "{", "}"}));
+    EXPECT_FALSE(engine.rooms[hall].walkmap.blocked(2, 1));
+    EXPECT_TRUE(engine.rooms[hall].walkmap.hasScript(1, 2));
+    EXPECT_EQ(engine.scripts[engine.scripts.find("go")].script[1], "speech (x; Caf\xE9)")
+        << "UTF-8 sources become Windows-1252 game text";
+    EXPECT_EQ(engine.booleans[1].name, "lamp");
+    ASSERT_EQ(engine.imagePool.size(), 1);
+    EXPECT_EQ(engine.imagePool.files[0], "bmp");
+
+    ExtractResult extracted = archive_.extract(out() / "data" / "gfx.dat", {"bg.bmp"}, root_ / "x", "dudud");
+    ASSERT_TRUE(extracted.ok) << extracted.error;
+    std::ifstream picture(root_ / "x" / "Bg.bmp", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(picture), {}), "BM-picture");
+}
+
+TEST_F(PackTest, BadSourcesNameTheFileAndThePlace) {
+    struct Case {
+        const char* what;
+        std::string json;
+        const char* expected;
+    };
+    std::string manyFrames = R"({"objects": [ {"name": "a", "states": [ {"frames": [{})";
+    for (int i = 1; i < 31; ++i) manyFrames += ",{}";
+    manyFrames += "]} ]} ]}";
+    const Case cases[] = {
+        {"syntax", "{ \"rooms\": [ }", "game.json: byte"},
+        {"wrong type", R"({"rooms": [ {"name": "a", "width": "wide"} ]})",
+         "game.json: rooms[0].width: expected an integer"},
+        {"unknown key", R"({"rooms": [ {"name": "a", "widht": 3} ]})", "rooms[0].widht: unknown key"},
+        {"missing name", R"({"items": [ {} ]})", "items[0]: \"name\" is missing"},
+        {"file outside", R"({"cutscenes": [ {"name": "a", "script": {"file": "../secret.txt"}} ]})",
+         "cutscenes[0].script.file: \"../secret.txt\" is not a path inside"},
+        {"link leaving the folder", R"({"cutscenes": [ {"name": "a", "script": {"file": "link.txt"}} ]})",
+         "\"link.txt\" is not a path inside"},
+        {"absolute file", R"({"media": {"images": [ {"name": "a", "file": "/etc/passwd"} ]}})", "is not a path inside"},
+        {"missing file", R"({"media": {"images": [ {"name": "a", "file": "images/none.bmp"} ]}})", "is not a file"},
+        {"no extension", R"({"media": {"images": [ {"name": "a", "file": "noext"} ]}})", "needs an extension"},
+        {"not cp1252", R"({"rooms": [ {"name": "\u4e00"} ]})", "rooms[0].name: a character has no Windows-1252 form"},
+        {"bad walkmap", R"({"rooms": [ {"name": "a", "walkmap": ["x"]} ]})", "game.json: room \"a\""},
+        {"too many frames", manyFrames, "objects[0].states[0].frames: at most 30"},
+    };
+    std::ofstream(root_ / "secret.txt") << "outside";
+    write("noext", "data");
+    fs::create_symlink(root_ / "secret.txt", source() / "link.txt");
+    for (const auto& c : cases) {
+        write("game.json", c.json);
+        EXPECT_EQ(pack(source()), 1) << c.what;
+        EXPECT_NE(errors_.find(c.expected), std::string::npos) << c.what << ": " << errors_;
+        EXPECT_FALSE(fs::exists(out() / "data" / "game.dat")) << c.what;
+    }
+}
+
+TEST_F(PackTest, MissingDescriptionAndCommandLine) {
+    EXPECT_EQ(pack(source()), 1);
+    EXPECT_NE(errors_.find("game.json"), std::string::npos) << errors_;
+
+    std::ostringstream o, e;
+    EXPECT_EQ(runPack({"--help"}, o, e), 0);
+    EXPECT_NE(o.str().find("SOURCE_DIR OUT_GAME_DIR"), std::string::npos);
+    EXPECT_EQ(runPack({"only-one"}, o, e), 2);
+}
+
+TEST_F(PackTest, DemoGamePacksAndReads) {
+    ASSERT_EQ(pack(fs::path(TESSALY_FIXTURES) / ".." / ".." / "games" / "demo"), 0) << errors_;
+    Engine engine;
+    auto error = read(engine);
+    ASSERT_FALSE(error) << error->text();
+    EXPECT_GE(engine.rooms.find("hall"), 1);
+    EXPECT_GE(engine.rooms.find("garden"), 1);
+    EXPECT_EQ(engine.startScriptName, "start");
+    EXPECT_GE(engine.scripts.find("start"), 1);
+    int hero = engine.characters.find("hero");
+    ASSERT_GE(hero, 1);
+    EXPECT_EQ(engine.characters[hero].roomName, "hall");
+    EXPECT_EQ(engine.characters[hero].characterIndex, engine.characterDefs.find("hero"));
+    // Every image the game names is in the image pool.
+    auto inPool = [&](const std::string& name) {
+        for (const auto& n : engine.imagePool.names)
+            if (n == name) return true;
+        return false;
+    };
+    for (const auto& room : engine.rooms) EXPECT_TRUE(inPool(room.backgroundImage)) << room.name;
+    for (const auto& obj : engine.objects)
+        for (int s = 1; s <= 10; ++s)
+            for (int f = 1; f <= obj.frameCount[s]; ++f) EXPECT_TRUE(inPool(obj.frames[s].at(f).image)) << obj.name;
+}
+
+}  // namespace
+}  // namespace tessaly
