@@ -4,15 +4,25 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <random>
+#include <set>
 #include <string>
 
 #include "world/records.h"
+#include "world/schedule_state.h"
+#include "world/motion_state.h"
+#include "world/render_state.h"
+#include "world/script_state.h"
+#include "world/sim_state.h"
 #include "world/table.h"
 
 namespace tessaly {
 
 class ArchiveService;
+class Canvas;
+class Clock;
+struct Engine;
 
 // Capacities of the original engine; a game over one is refused when it is read.
 struct Capacity {
@@ -78,6 +88,22 @@ struct GameHeader {
 // Services of the platform layer the engine calls through. Owned outside the engine.
 struct Services {
     ArchiveService* archive = nullptr;
+    Clock* clock = nullptr;  // wall-clock time; virtual in headless runs
+    // Receives every console line as it is added (the --log mirror); may be empty.
+    std::function<void(const std::string&)> consoleSink;
+    // Executes one script command line; set by the program once the interpreter is linked.
+    void (*runCommandLine)(Engine&, const std::string&) = nullptr;
+    // Moves the pointer to a position in game pixels; unset (headless) does nothing.
+    std::function<void(int x, int y)> movePointer;
+    // Local date and time as seconds since 1970 (UTC based, like time()); unset means
+    // the system clock. Headless runs may pin it for repeatable dates.
+    std::function<double()> localTime;
+    // The drawing surface textures are made on; null without graphics (tests, headless
+    // runs that draw nothing): images then keep their tile layout but get no textures.
+    Canvas* canvas = nullptr;
+    // An error message box with one OK button; unset, the message goes to stderr and the
+    // console log.
+    std::function<void(const std::string& message)> errorMessage;
 };
 
 // Folders the engine reads and writes. dataDir is gameDir/data; the writable places
@@ -112,6 +138,9 @@ struct Engine {
     Array1<Rfunction, 100> functions;
     // Image slots -1..15000; slots up to imageSlotCount are searched by lookups.
     std::vector<Rimages> imageSlots = std::vector<Rimages>(2);  // grows on demand; index = slot + 1
+    // Image names whose failed load was already reported: a room loop that keeps asking
+    // for a missing image shows its message once.
+    std::set<std::string> reportedImageFailures;
     Rmediaspeicher imagePool, soundPool, musicPool, moviePool;
     RLang mainLanguage;
     Array1<RLang, 10> languages;
@@ -122,6 +151,8 @@ struct Engine {
     Rcutmode cutmode;
     Rtextmode textmode;
     Rkonsole konsole;
+    ScriptState script;
+    ScheduleState schedule;
 
     // Shared global state.
     int currentRoom = 1;
@@ -154,6 +185,9 @@ struct Engine {
     bool taskbarActive = false;
     bool taskbarEnabled = false;
     GameHeader header;
+    SimState sim;
+    MotionState motion;
+    RenderState render;
 
     // The current archive password: the default until the game supplies its own. It is
     // a secret of the game: never logged, shown or written anywhere.

@@ -18,6 +18,7 @@ int findImage(const Engine& engine, std::string_view name) {
 }
 
 void consoleLog(Engine& engine, std::string line) {
+    if (engine.services.consoleSink) engine.services.consoleSink(line);
     LineList& log = engine.konsole.log;
     log.push_back(std::move(line));
     if (log.size() > 100) log.erase(log.begin());

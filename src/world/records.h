@@ -366,6 +366,7 @@ struct RTextline {
     int targetX = 1, targetY = 1;
     int moveDuration = 0;
     double moveFactorX = 0.0, moveFactorY = 0.0;
+    double moveSpeed = 0.0;  // pixels per step along the longer axis
     int align = 0;
 };
 
@@ -414,6 +415,7 @@ struct Rcutmode {
     std::string name;
     int readLine = 0;
     int readColumn = 1;
+    bool hideInterface = false;  // the interface is hidden unless started with "donthide"
 };
 
 struct Rtextmode {

@@ -1,0 +1,204 @@
+#include "app/input_replay.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+
+#include "app/encoding.h"
+#include "app/graphics.h"
+#include "world/text.h"
+
+namespace tessaly {
+
+namespace {
+
+constexpr size_t kMaxReplayBytes = size_t{64} << 20;
+
+struct NamedKey {
+    std::string_view name;
+    int code;
+};
+
+constexpr NamedKey kKeys[] = {
+    {"backspace", 8}, {"tab", 9},     {"return", 13}, {"enter", 13}, {"shift", 16},     {"control", 17},
+    {"alt", 18},      {"pause", 19},  {"escape", 27}, {"space", 32}, {"pageup", 33},    {"pagedown", 34},
+    {"end", 35},      {"home", 36},   {"left", 37},   {"up", 38},    {"right", 39},     {"down", 40},
+    {"insert", 45},   {"delete", 46}, {"add", 107},   {"plus", 107}, {"subtract", 109}, {"minus", 109},
+};
+
+std::vector<std::string_view> words(std::string_view line, size_t maxWords) {
+    std::vector<std::string_view> out;
+    while (!line.empty() && out.size() < maxWords) {
+        line = trimView(line);
+        if (line.empty()) break;
+        size_t end = out.size() + 1 == maxWords ? line.size() : line.find_first_of(" \t");
+        if (end == std::string_view::npos) end = line.size();
+        out.push_back(line.substr(0, end));
+        line = line.substr(end);
+    }
+    return out;
+}
+
+template <class Number>
+bool toNumber(std::string_view text, Number& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return !text.empty() && ec == std::errc() && ptr == end;
+}
+
+// Each parser fills the event from the words after the step and the kind; an error
+// text describes what is wrong.
+using EventParser = std::string (*)(const std::vector<std::string_view>&, std::vector<InputEvent>&);
+
+InputEvent eventOf(InputKind kind) {
+    InputEvent event;
+    event.kind = kind;
+    return event;
+}
+
+std::string parsePoint(const std::vector<std::string_view>& w, size_t at, InputEvent& event) {
+    if (w.size() != at + 2 || !toNumber(w[at], event.x) || !toNumber(w[at + 1], event.y))
+        return "expected two whole numbers X Y";
+    return {};
+}
+
+std::string parseMove(const std::vector<std::string_view>& w, std::vector<InputEvent>& out) {
+    InputEvent event = eventOf(InputKind::mouseMove);
+    std::string error = parsePoint(w, 2, event);
+    if (error.empty()) out.push_back(event);
+    return error;
+}
+
+std::string parseButton(InputKind kind, const std::vector<std::string_view>& w, std::vector<InputEvent>& out) {
+    InputEvent event = eventOf(kind);
+    if (w.size() < 3 || (w[2] != "left" && w[2] != "right")) return "expected left or right";
+    event.button = w[2] == "left" ? 1 : 2;
+    std::string error = parsePoint(w, 3, event);
+    if (error.empty()) out.push_back(event);
+    return error;
+}
+
+std::string parseDown(const std::vector<std::string_view>& w, std::vector<InputEvent>& out) {
+    return parseButton(InputKind::mouseDown, w, out);
+}
+
+std::string parseUp(const std::vector<std::string_view>& w, std::vector<InputEvent>& out) {
+    return parseButton(InputKind::mouseUp, w, out);
+}
+
+std::string parseWheel(const std::vector<std::string_view>& w, std::vector<InputEvent>& out) {
+    if (w.size() != 3 || (w[2] != "up" && w[2] != "down")) return "expected up or down";
+    InputEvent event = eventOf(InputKind::wheel);
+    event.wheel = w[2] == "up" ? 1 : -1;
+    out.push_back(event);
+    return {};
+}
+
+std::string parseKey(const std::vector<std::string_view>& w, std::vector<InputEvent>& out) {
+    int code = w.size() == 3 ? virtualKeyOf(w[2]) : 0;
+    if (code == 0 && w.size() == 3) code = virtualKeyByDisplayName(std::string(w[2]));
+    if (code == 0) return "expected a key name such as escape, return, space, f1, a or 7";
+    InputEvent down = eventOf(InputKind::keyDown);
+    down.virtualKey = code;
+    InputEvent up = down;
+    up.kind = InputKind::keyUp;
+    out.push_back(down);
+    out.push_back(up);
+    return {};
+}
+
+std::string parseType(const std::vector<std::string_view>& w, std::vector<InputEvent>& out) {
+    if (w.size() != 3) return "expected the text to type";
+    auto text = utf8ToCp1252(w[2]);
+    if (!text) return "the text is not UTF-8 or holds a character the game cannot show";
+    InputEvent event = eventOf(InputKind::text);
+    event.text = *text;
+    out.push_back(event);
+    return {};
+}
+
+struct EventKind {
+    std::string_view name;
+    EventParser parse;
+};
+
+constexpr EventKind kKinds[] = {
+    {"move", parseMove},   {"down", parseDown}, {"up", parseUp},
+    {"wheel", parseWheel}, {"key", parseKey},   {"type", parseType},
+};
+
+std::string parseLine(std::string_view line, int64_t& step, std::vector<InputEvent>& out) {
+    std::vector<std::string_view> w = words(line, 16);
+    if (w.size() < 2 || !toNumber(w[0], step) || step < 0) return "expected a step number and an event";
+    auto kind = std::find_if(std::begin(kKinds), std::end(kKinds), [&](const EventKind& k) { return k.name == w[1]; });
+    if (kind == std::end(kKinds)) return "unknown event '" + std::string(w[1]) + "'";
+    // Texts and key names ("Keypad +") keep the rest of the line as one word.
+    if (kind->parse == parseType || kind->parse == parseKey) w = words(line, 3);
+    return kind->parse(w, out);
+}
+
+}  // namespace
+
+int virtualKeyOf(std::string_view name) {
+    std::string lower = toLower(name);
+    for (const NamedKey& key : kKeys)
+        if (key.name == lower) return key.code;
+    if (lower.size() == 1 && ((lower[0] >= 'a' && lower[0] <= 'z') || (lower[0] >= '0' && lower[0] <= '9')))
+        return lower[0] >= 'a' ? lower[0] - 'a' + 'A' : lower[0];
+    int number = 0;
+    if (lower.size() >= 2 && lower[0] == 'f' && toNumber(std::string_view(lower).substr(1), number) && number >= 1 &&
+        number <= 12)
+        return 111 + number;
+    return 0;
+}
+
+std::optional<InputReplay> InputReplay::parse(std::string_view text, const std::string& fileName, std::string& error) {
+    InputReplay replay;
+    int lineNumber = 0;
+    while (!text.empty()) {
+        ++lineNumber;
+        size_t end = text.find('\n');
+        std::string_view line = trimView(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (line.empty() || line.front() == '#') continue;
+        int64_t step = 0;
+        std::vector<InputEvent> events;
+        std::string problem = parseLine(line, step, events);
+        if (!problem.empty()) {
+            error = fileName + ", line " + std::to_string(lineNumber) + ": " + problem;
+            return std::nullopt;
+        }
+        for (InputEvent& event : events) replay.events_.push_back({step, std::move(event)});
+    }
+    std::stable_sort(replay.events_.begin(), replay.events_.end(),
+                     [](const ReplayEvent& a, const ReplayEvent& b) { return a.step < b.step; });
+    return replay;
+}
+
+std::optional<InputReplay> InputReplay::load(const std::string& fileName, std::string& error) {
+    std::error_code ec;
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in || std::filesystem::is_directory(fileName, ec)) {
+        error = fileName + ": cannot be read";
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, static_cast<size_t>(in.gcount()));
+        if (text.size() > kMaxReplayBytes) {
+            error = fileName + ": too large for an input replay";
+            return std::nullopt;
+        }
+    }
+    return parse(text, fileName, error);
+}
+
+std::vector<InputEvent> InputReplay::takeDue(int64_t stepsRun) {
+    std::vector<InputEvent> due;
+    while (next_ < events_.size() && events_[next_].step <= stepsRun) due.push_back(events_[next_++].event);
+    return due;
+}
+
+}  // namespace tessaly

@@ -1,0 +1,186 @@
+#include "app/program.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "app/encoding.h"
+#include "app/frame_driver.h"
+#include "app/graphics.h"
+#include "app/input_replay.h"
+#include "app/startup.h"
+#include "app/state_dump.h"
+#include "world/text.h"
+
+#ifdef TESSALY_HAVE_COMMAND_LINE
+#include "script/command_line.h"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace tessaly {
+
+namespace {
+
+constexpr const char* kTitle = "Tessaly";
+
+void installInterpreter(Engine& engine) {
+#ifdef TESSALY_HAVE_COMMAND_LINE
+    engine.services.runCommandLine = [](Engine& e, const std::string& line) { runCommandLine(e, line); };
+#else
+    (void)engine;
+#endif
+}
+
+int badCommandLine(const std::string& message) {
+    std::cerr << "tessaly: " << message << "\n\n" << usageText();
+    return kExitBadCommandLine;
+}
+
+fs::path gameFolder(const CommandLine& line) {
+    fs::path dir = line.gameDir ? fs::path(*line.gameDir) : programFolder();
+    std::error_code ec;
+    fs::path absolute = fs::absolute(dir, ec);
+    if (!ec) dir = absolute;
+    dir = dir.lexically_normal();
+    if (dir.has_filename() || dir == dir.root_path()) return dir;
+    return dir.parent_path();  // "game/" names the folder "game"
+}
+
+// The console mirror of --log: every line as it is added, in UTF-8.
+class LogMirror {
+public:
+    bool open(const std::string& target, std::string& error) {
+        if (target == "-") {
+            out_ = &std::cout;
+            return true;
+        }
+        file_ = std::make_unique<std::ofstream>(target, std::ios::binary | std::ios::trunc);
+        if (!*file_) {
+            error = target + ": the log file cannot be written";
+            return false;
+        }
+        out_ = file_.get();
+        return true;
+    }
+    void write(const std::string& line) {
+        if (out_) *out_ << cp1252ToUtf8(line) << '\n' << std::flush;
+    }
+
+private:
+    std::unique_ptr<std::ofstream> file_;
+    std::ostream* out_ = nullptr;
+};
+
+// Runs the --exec lines once start-up is complete.
+void runExecLines(Session& session, const std::vector<std::string>& lines) {
+    Engine& engine = *session.engine;
+    for (const std::string& line : lines) {
+        try {
+            engine.services.runCommandLine(engine, line);
+        } catch (const ConversionError& error) {
+            reportRunError(session, error.what());
+        }
+    }
+}
+
+struct Prepared {
+    CommandLine line;
+    std::vector<std::string> execLines;  // Windows-1252
+    std::optional<InputReplay> replay;
+};
+
+class Program {
+public:
+    explicit Program(const volatile std::sig_atomic_t* stopSignal) : stopSignal_(stopSignal) {}
+
+    int run(const std::vector<std::string>& args) {
+        auto parsed = parseCommandLine(args);
+        if (auto* error = std::get_if<CommandLineError>(&parsed)) return badCommandLine(error->message);
+        CommandLine& line = std::get<CommandLine>(parsed);
+        if (line.help) {
+            std::cout << usageText();
+            return kExitOk;
+        }
+        if (line.version) {
+            std::cout << "tessaly " << TESSALY_VERSION << "\n";
+            return kExitOk;
+        }
+        for (const std::string& ignored : line.ignored)
+            std::cerr << "tessaly: " << ignored << " ignored: only the first six game switches are examined\n";
+        for (const std::string& exec : line.execLines) {
+            auto converted = utf8ToCp1252(exec);
+            if (!converted) return badCommandLine("--exec '" + exec + "' holds a character the game cannot use");
+            execLines_.push_back(*converted);
+        }
+        if (line.config) {
+            std::cout << "The configuration dialog is not available; edit data/config.cfg instead.\n";
+            return kExitOk;
+        }
+        return play(line);
+    }
+
+private:
+    int startupError(const std::string& message) {
+        showError(kTitle, message, session_.headless);
+        return kExitStartupFailure;
+    }
+
+    int play(const CommandLine& line) {
+        session_.headless = line.headless;
+        std::string error;
+        if (line.logFile && !log_.open(*line.logFile, error)) return startupError(error);
+        session_.engine->services.consoleSink = [this](const std::string& text) { log_.write(text); };
+        std::optional<InputReplay> replay;
+        if (line.inputFile && !(replay = InputReplay::load(*line.inputFile, error))) return startupError(error);
+        installInterpreter(*session_.engine);
+        if (!execLines_.empty() && !session_.engine->services.runCommandLine)
+            return startupError("--exec needs the script interpreter, which this build does not have");
+
+        if (auto failure = startGame(session_, line, gameFolder(line))) {
+            if (!failure->message.empty()) reportStartupFailure(failure->message);
+            shutdownGame(session_);
+            return kExitStartupFailure;
+        }
+        runExecLines(session_, execLines_);
+        FrameLoopOptions options{line.steps, line.screenshots, replay ? &*replay : nullptr, stopSignal_};
+        bool ok = runFrameLoop(session_, options);
+        ok = dumpState(line) && ok;
+        shutdownGame(session_);
+        return ok ? kExitOk : kExitStartupFailure;
+    }
+
+    // A failed check: message box (standard error when headless) and the console log.
+    void reportStartupFailure(const std::string& message) {
+        if (session_.headless) session_.engine->services.consoleSink(message);
+        showError(kTitle, message, session_.headless);
+    }
+
+    bool dumpState(const CommandLine& line) {
+        if (!line.dumpStateFile) return true;
+        auto error = writeStateDump(*session_.engine, *line.dumpStateFile);
+        if (error) std::cerr << "tessaly: " << *error << "\n";
+        return !error;
+    }
+
+    const volatile std::sig_atomic_t* stopSignal_;
+    std::vector<std::string> execLines_;
+    LogMirror log_;
+    Session session_;
+};
+
+}  // namespace
+
+fs::path programFolder() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return fs::current_path(ec);
+    return exe.parent_path();
+}
+
+int runProgram(const std::vector<std::string>& args, const volatile std::sig_atomic_t* stopSignal) {
+    return Program(stopSignal).run(args);
+}
+
+}  // namespace tessaly

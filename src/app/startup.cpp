@@ -1,0 +1,361 @@
+#include "app/startup.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <system_error>
+
+#include "app/config_file.h"
+#include "app/graphics.h"
+#include "data/game_reader.h"
+#include "data/media.h"
+#include "platform/files.h"
+#include "platform/impl/zip_archive.h"
+#include "world/lookup.h"
+
+namespace fs = std::filesystem;
+
+namespace tessaly {
+
+namespace {
+
+using Failure = std::optional<StartupFailure>;
+
+struct Startup {
+    Session& session;
+    Engine& engine;
+    const CommandLine& line;
+    fs::path gameDir;
+    std::string dataFile;  // relative to the data folder, as found on disk
+};
+
+Failure fail(std::string message) { return StartupFailure{std::move(message)}; }
+
+std::string mark(const std::string& text) { return std::string(1, kEngineMark) + text; }
+
+bool existsInside(const fs::path& base, std::string_view windowsPath) {
+    auto path = resolveInside(base, windowsPath);
+    std::error_code ec;
+    return path && fs::exists(*path, ec) && isInside(base, *path);
+}
+
+// --- Steps that later subsystems fill. Each says what it will do. ---
+
+// Saves the state just built as the restart state (slot 99) for "restart".
+void saveRestartState(Engine&) {}
+// Creates image slot 1, the hole picture shown for missing images.
+void createHoleImage(Session&) {}
+// Loads the game fonts and the built-in font, and logs how many were loaded.
+void loadFonts(Engine&) {}
+// Preloads cursor images, object frames and the interface rooms' backgrounds.
+void preloadImages(Engine&) {}
+// Creates the effect render targets and the noise and scanline textures.
+void createEffectTargets(Session&) {}
+// Starts audio output, with reverb unless switched off.
+void startAudio(Engine&) {}
+// Opens each character's walk sound as a looping stream on its channel.
+void openWalkSounds(Engine&) {}
+// Silences both music channels and zeroes the room slide offsets.
+void silenceMusic(Engine&) {}
+// Clears the names of the ten cached sound effects; the first voice plays on channel 4.
+void resetSoundCache(Engine&) {}
+// Resets the interpreter's queues, read positions and delayed commands.
+void resetInterpreter(Engine&) {}
+// Resets the key timers and the particle, lightning and effect state.
+void resetInputAndEffects(Engine&) {}
+// Releases streams, textures and the audio library in the order they were started.
+void releaseMediaAndAudio(Session&) {}
+
+// --- The start-up sequence. ---
+
+Failure resetAtLaunch(Startup& s) {
+    Engine& e = s.engine;
+    e.random.seed(s.line.seed ? *s.line.seed : s.session.headless ? 0u : std::random_device{}());
+    e.gameDir = s.gameDir.string();
+    e.sim.pendingRoomCommand.clear();
+    for (Rrecentnum& recent : e.recentNumbers) recent = Rrecentnum{};
+    e.konsole = Rkonsole{};
+    e.mainLanguage = RLang{};
+    for (RLang& language : e.languages) language = RLang{};
+    e.services.archive = s.session.archive.get();
+    e.services.clock = s.session.clock.get();
+    return std::nullopt;
+}
+
+Failure takeInstanceLock(Startup& s) {
+    fs::path dir = s.engine.paths.markerFile.parent_path();
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    std::string error;
+    switch (s.session.lock.acquire(dir, error)) {
+        case InstanceLock::Result::acquired:
+            return std::nullopt;
+        case InstanceLock::Result::heldElsewhere:
+            return fail("");
+        case InstanceLock::Result::failed:
+            break;
+    }
+    return fail("The game cannot be locked for this instance: " + error);
+}
+
+Failure checkRequiredFiles(Startup& s) {
+    const fs::path& dir = s.gameDir;
+    if (!existsInside(dir, "data\\unzdll.dll"))
+        return fail(s.engine.gameDir + "\\data\\unzdll.dll could not be found!");
+    if (!existsInside(dir, "bass.dll")) return fail("bass.dll could not be found!");
+    if (!existsInside(dir, "data\\game.dat")) return fail("data\\game.dat could not be found!");
+    return std::nullopt;
+}
+
+Failure ensureSaves(Startup& s) {
+    const fs::path& saves = s.engine.paths.savesDir;
+    std::error_code ec;
+    fs::create_directories(saves, ec);
+    if (existsInside(saves, "saves.ini")) return std::nullopt;
+    fs::path file = saves / "saves.ini";
+    std::ofstream out(file, std::ios::binary);
+    out << defaultSlotNames();
+    out.flush();
+    if (!out) return fail(file.string() + " could not be written!");
+    return std::nullopt;
+}
+
+// The data file of "-file:" must lie inside the data folder; any other name is
+// reported as not found.
+Failure checkDataFile(Startup& s) {
+    std::string name = s.line.dataFile.value_or("game.dat");
+    const fs::path& data = s.engine.paths.dataDir;
+    auto path = resolveInside(data, name);
+    std::error_code ec;
+    if (!path || !fs::is_regular_file(*path, ec) || !isInside(data, *path))
+        return fail("data\\" + name + " could not be found!");
+    s.dataFile = path->lexically_relative(data).generic_string();
+    return std::nullopt;
+}
+
+Failure readData(Startup& s) {
+    if (auto error = readGameData(s.engine, s.dataFile)) return fail(error->text());
+    return std::nullopt;
+}
+
+Failure clearTables(Startup& s) {
+    Engine& e = s.engine;
+    for (RGroup& group : e.groups) group = RGroup{};
+    for (Rgameint& number : e.numbers) number = Rgameint{};
+    for (RTextline& text : e.textLines) text = RTextline{};
+    for (Rroomchar& c : e.characters) {
+        int def = e.characterDefs.valid(c.characterIndex) ? c.characterIndex : e.characterDefs.find(c.characterName);
+        if (!e.characterDefs.valid(def)) continue;
+        c.scalePercent = e.characterDefs[def].scale;
+        c.scaleTarget = e.characterDefs[def].scale;
+    }
+    return std::nullopt;
+}
+
+Failure applySwitches(Startup& s) {
+    LaunchSwitches& switches = s.engine.sim.switches;
+    applyConfigFile(switches, s.engine.paths.dataDir);
+    applyCommandLineSwitches(switches, s.line);
+    return std::nullopt;
+}
+
+Failure sizeDisplay(Startup& s) {
+    DisplaySize size = displaySizeFor(s.engine.gameWidth, s.engine.gameHeight);
+    s.engine.displayWidth = size.backBufferWidth;
+    s.engine.displayHeight = size.backBufferHeight;
+    return std::nullopt;
+}
+
+Failure clearImageSlots(Startup& s) {
+    for (Rimages& slot : s.engine.imageSlots) slot = Rimages{};
+    resetSoundCache(s.engine);
+    return std::nullopt;
+}
+
+Failure resetGameState(Startup& s) {
+    Engine& e = s.engine;
+    for (int i = 1; i <= 5; ++i) {
+        e.inventoryItems[i].clear();
+        e.inventoryCounts[i].clear();
+        e.inventoryScroll[i] = 1;
+    }
+    e.focusChar = "\"none\"";
+    e.cutmode = Rcutmode{};
+    e.cutmode.active = true;
+    e.cutmode.name = e.startScriptName;
+    resetInterpreter(e);
+    for (Rfunction& function : e.functions) function = Rfunction{};
+    resetInputAndEffects(e);
+    e.textmode.active = false;
+    e.textmode.rows.clear();
+    e.textmode.rowStates.clear();  // every row state reads 255 again
+    e.screenState = "leer";
+    return std::nullopt;
+}
+
+Failure prepareTemp(Startup& s) {
+    Engine& e = s.engine;
+    std::error_code ec;
+    fs::create_directories(e.paths.tempDir, ec);
+    if (ec) return fail(e.paths.tempDir.string() + " could not be created!");
+    s.session.running = true;  // from here shutdown has files to remove
+    saveRestartState(e);
+    if (existsInside(e.paths.dataDir, "music.dat")) extractMedia(e, "music.dat", "*");
+    return std::nullopt;
+}
+
+std::string windowTitle(const Startup& s) {
+    return s.engine.gameName.empty() ? s.gameDir.filename().string() : s.engine.gameName;
+}
+
+// The engine draws, moves the pointer and shows error boxes through the window.
+void connectWindow(Engine& engine, Window& window, bool headless) {
+    engine.services.canvas = &window.canvas();
+    engine.services.movePointer = [&window](int x, int y) { window.setMousePosition(x, y); };
+    if (headless) return;  // errors go to stderr and the console log
+    engine.services.errorMessage = [&engine](const std::string& message) {
+        showError(engine.gameName, message, false);
+    };
+}
+
+void disconnectWindow(Engine& engine) {
+    engine.services.canvas = nullptr;
+    engine.services.movePointer = nullptr;
+    engine.services.errorMessage = nullptr;
+}
+
+// Headless runs open the offscreen surface only when a screenshot needs pictures.
+Failure startGraphics(Startup& s) {
+    bool needWindow = !s.session.headless || !s.line.screenshots.empty();
+    if (needWindow) {
+        if (!graphicsAvailable()) return fail(s.session.headless ? kScreenshotsNeedGraphics : kGraphicsFailure);
+        const LaunchSwitches& switches = s.engine.sim.switches;
+        DisplaySize size = displaySizeFor(s.engine.gameWidth, s.engine.gameHeight);
+        WindowSettings settings{windowTitle(s),       size.clientWidth,      size.clientHeight,
+                                size.backBufferWidth, size.backBufferHeight, switches.windowed,
+                                s.session.headless,   switches.vsync,        switches.lowColour};
+        std::string error;
+        s.session.window = openWindow(settings, error);
+        if (!s.session.window) {
+            if (!error.empty()) consoleLog(s.engine, mark(error));
+            return fail(kGraphicsFailure);
+        }
+        connectWindow(s.engine, *s.session.window, s.session.headless);
+        createHoleImage(s.session);
+    }
+    loadFonts(s.engine);
+    preloadImages(s.engine);
+    if (needWindow) createEffectTargets(s.session);
+    startAudio(s.engine);
+    openWalkSounds(s.engine);
+    silenceMusic(s.engine);
+    return std::nullopt;
+}
+
+Failure createMarker(Startup& s) {
+    std::ofstream marker(s.engine.paths.markerFile, std::ios::binary | std::ios::trunc);
+    if (!marker) return fail(s.engine.paths.markerFile.string() + " could not be created!");
+    return std::nullopt;
+}
+
+Failure announceStart(Startup& s) {
+    consoleLog(s.engine, mark("Starting first cutscene..."));
+    consoleLog(s.engine, mark("...................................."));
+    return std::nullopt;
+}
+
+using Step = Failure (*)(Startup&);
+
+constexpr std::array<Step, 15> kSteps = {
+    resetAtLaunch,  takeInstanceLock, checkRequiredFiles, ensureSaves,  checkDataFile,
+    readData,       clearTables,      applySwitches,      sizeDisplay,  clearImageSlots,
+    resetGameState, prepareTemp,      startGraphics,      createMarker, announceStart,
+};
+
+bool folderWritable(const fs::path& dir) { return ::access(dir.c_str(), W_OK | X_OK) == 0; }
+
+// Files of the temporary folder may have lost their write permission; they are ours.
+void removeTree(const fs::path& dir) {
+    std::error_code ec;
+    if (fs::is_symlink(dir, ec)) {
+        fs::remove(dir, ec);
+        return;
+    }
+    if (!fs::exists(dir, ec)) return;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(dir, ec);
+}
+
+}  // namespace
+
+Paths choosePaths(const fs::path& gameDir, bool gameFolderWritable, const fs::path& userDataHome) {
+    Paths paths = Paths::inGameFolder(gameDir);
+    if (gameFolderWritable) return paths;
+    fs::path own = userDataHome / "tessaly" / gameDir.filename();
+    paths.tempDir = own / "data" / "temp";
+    paths.savesDir = own / "saves";
+    paths.markerFile = own / "ichlaufe.txt";
+    return paths;
+}
+
+fs::path userDataHome() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg == '/') return xdg;
+    const char* home = std::getenv("HOME");
+    return fs::path(home && *home ? home : "/tmp") / ".local" / "share";
+}
+
+DisplaySize displaySizeFor(int gameWidth, int gameHeight) {
+    DisplaySize size{gameWidth, gameHeight, gameWidth, gameHeight};
+    if (gameWidth == 320) size = {640, 480, gameWidth * 2, gameHeight * 2};
+    if (gameHeight == 200) size = {640, 400, gameWidth * 2, gameHeight * 2};
+    return size;
+}
+
+std::string defaultSlotNames() {
+    std::string names;
+    for (int slot = 1; slot <= 10; ++slot) names += "save" + std::to_string(slot) + "\r\n";
+    return names;
+}
+
+std::optional<StartupFailure> startGame(Session& session, const CommandLine& line, const fs::path& gameDir) {
+    if (!session.archive) session.archive = std::make_unique<ZipArchiveService>();
+    if (!session.clock && session.headless) {
+        auto clock = std::make_unique<VirtualClock>();
+        session.virtualClock = clock.get();
+        session.clock = std::move(clock);
+    }
+    if (!session.clock) session.clock = std::make_unique<SteadyClock>();
+    Engine& engine = *session.engine;
+    engine.paths = choosePaths(gameDir, folderWritable(gameDir), userDataHome());
+    Startup startup{session, engine, line, gameDir, {}};
+    for (Step step : kSteps)
+        if (auto failure = step(startup)) return failure;
+    return std::nullopt;
+}
+
+void shutdownGame(Session& session) {
+    Engine& engine = *session.engine;
+    if (session.running) {
+        releaseMediaAndAudio(session);
+        disconnectWindow(engine);
+        session.window.reset();
+        std::error_code ec;
+        fs::remove(engine.paths.markerFile, ec);
+        removeTree(engine.paths.tempDir);
+        session.running = false;
+    }
+    disconnectWindow(engine);
+    session.window.reset();
+    session.lock.release();
+}
+
+}  // namespace tessaly

@@ -1,0 +1,156 @@
+#include "app/state_dump.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "world/text.h"
+
+namespace tessaly {
+
+namespace {
+
+using nlohmann::json;
+
+std::string utf8(const std::string& text) { return cp1252ToUtf8(text); }
+
+json rgb(const Rgb& c) { return json::array({c.r, c.g, c.b}); }
+
+std::string roomName(const Engine& engine, int index) {
+    return engine.rooms.valid(index) ? utf8(engine.rooms[index].name) : std::string();
+}
+
+// Five inventories as lists of item names, and their counts.
+template <class Items, class Counts>
+void addInventories(json& out, const char* itemsKey, const char* countsKey, const Items& items, const Counts& counts) {
+    json names = json::array(), numbers = json::array();
+    for (int i = 1; i <= 5; ++i) {
+        json list = json::array();
+        for (const std::string& item : items[i]) list.push_back(utf8(item));
+        names.push_back(std::move(list));
+        numbers.push_back(counts[i]);
+    }
+    out[itemsKey] = std::move(names);
+    out[countsKey] = std::move(numbers);
+}
+
+json character(const Rroomchar& c) {
+    json out = {
+        {"name", utf8(c.name)},
+        {"room", utf8(c.roomName)},
+        {"x", c.x},
+        {"y", c.y},
+        {"direction", c.direction},
+        {"animState", c.animState},
+        {"goalX", c.goalX},
+        {"goalY", c.goalY},
+        {"visible", c.visible},
+        {"scalePercent", c.scalePercent},
+        {"perspectiveScale", c.perspectiveScale},
+        {"tint", json::array({c.tint[1], c.tint[2], c.tint[3]})},
+        {"speech", utf8(c.speechText)},
+    };
+    addInventories(out, "inventories", "inventoryCounts", c.inventoryItems, c.inventoryCounts);
+    return out;
+}
+
+json roomObject(const Rroomobj& o) {
+    return {{"name", utf8(o.name)}, {"state", o.state}, {"x", o.x}, {"y", o.y}, {"light", rgb(o.light)}};
+}
+
+json room(const Rroom& r) {
+    json objects = json::array();
+    for (const Rroomobj& o : r.objects) objects.push_back(roomObject(o));
+    return {{"scrollX", r.scrollX},
+            {"scrollY", r.scrollY},
+            {"scrollTargetX", r.scrollTargetX},
+            {"scrollTargetY", r.scrollTargetY},
+            {"light", rgb(r.light)},
+            {"objects", std::move(objects)}};
+}
+
+void addWorld(json& out, const Engine& engine) {
+    json characters = json::array();
+    for (const Rroomchar& c : engine.characters)
+        if (!c.name.empty()) characters.push_back(character(c));
+    out["characters"] = std::move(characters);
+
+    json rooms = json::object();
+    for (const Rroom& r : engine.rooms)
+        if (!r.name.empty() && !rooms.contains(utf8(r.name))) rooms[utf8(r.name)] = room(r);
+    out["rooms"] = std::move(rooms);
+
+    json items = json::object();
+    for (const RItem& item : engine.items)
+        if (!item.name.empty() && !items.contains(utf8(item.name))) items[utf8(item.name)] = {{"state", item.state}};
+    out["items"] = std::move(items);
+}
+
+// Number slots hold numbers, or strings once their flag is set; the first slot of a
+// name is the one scripts see.
+void addVariables(json& out, const Engine& engine) {
+    json numbers = json::object(), strings = json::object(), booleans = json::object();
+    for (const Rgameint& v : engine.numbers) {
+        std::string name = utf8(v.name);
+        if (name.empty() || numbers.contains(name) || strings.contains(name)) continue;
+        if (v.flag)
+            strings[name] = utf8(v.text);
+        else
+            numbers[name] = {{"value", v.value}, {"float", v.floatValue}};
+    }
+    for (const RGamebool& b : engine.booleans)
+        if (!b.name.empty() && !booleans.contains(utf8(b.name))) booleans[utf8(b.name)] = b.value;
+    out["numbers"] = std::move(numbers);
+    out["strings"] = std::move(strings);
+    out["booleans"] = std::move(booleans);
+}
+
+void addTexts(json& out, const Engine& engine) {
+    json texts = json::array();
+    for (int slot = 1; slot <= engine.textLines.size(); ++slot) {
+        const RTextline& t = engine.textLines[slot];
+        if (t.text.empty() && !t.visible) continue;
+        texts.push_back({{"slot", slot}, {"text", utf8(t.text)}, {"x", t.x}, {"y", t.y}, {"visible", t.visible}});
+    }
+    out["texts"] = std::move(texts);
+}
+
+void addScenes(json& out, const Engine& engine) {
+    out["cutscene"] = {{"active", engine.cutmode.active}, {"name", utf8(engine.cutmode.name)}};
+    json choices = json::array();
+    for (int i = 1; i <= std::min(engine.textmode.choiceCount, engine.textmode.choiceTexts.size()); ++i)
+        choices.push_back(utf8(engine.textmode.choiceTexts[i]));
+    out["textScene"] = {{"active", engine.textmode.active}, {"level", engine.textmode.level}, {"choices", choices}};
+    json functions = json::array();
+    for (const Rfunction& f : engine.functions)
+        if (!f.name.empty()) functions.push_back({{"name", utf8(f.name)}, {"runCount", f.runCount}});
+    out["functions"] = std::move(functions);
+}
+
+}  // namespace
+
+json stateToJson(const Engine& engine) {
+    json out = {
+        {"step", engine.sim.stepCount},
+        {"screenState", utf8(engine.screenState)},
+        {"currentRoom", roomName(engine, engine.currentRoom)},
+        {"fadeKind", engine.fadeKind},
+        {"focusChar", utf8(engine.focusChar)},
+    };
+    addWorld(out, engine);
+    addVariables(out, engine);
+    addInventories(out, "globalInventories", "globalInventoryCounts", engine.inventoryItems, engine.inventoryCounts);
+    addTexts(out, engine);
+    addScenes(out, engine);
+    return out;
+}
+
+std::optional<std::string> writeStateDump(const Engine& engine, const std::filesystem::path& file) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (out) out << stateToJson(engine).dump(2) << '\n';
+    out.flush();
+    if (!out) return file.string() + ": the state dump cannot be written (" + std::strerror(errno) + ")";
+    return std::nullopt;
+}
+
+}  // namespace tessaly

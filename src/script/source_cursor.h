@@ -1,0 +1,67 @@
+// A read position over one command source, seen as one stream of characters across
+// its lines. Queue sources delete an item as soon as its last character is read.
+#pragma once
+
+#include "world/script_state.h"
+
+namespace tessaly {
+
+class SourceCursor {
+public:
+    static constexpr int kNothing = -1;
+
+    // A line list read by a persistent position.
+    SourceCursor(const LineList& lines, ReadPosition& position) : lines_(&lines), position_(&position) { sanitize(); }
+    // A queue read from its first item.
+    SourceCursor(CommandQueue& queue, int& column) : queue_(&queue), column_(&column) {
+        if (*column_ < 1) *column_ = 1;
+    }
+
+    bool atEnd() const { return queue_ ? queue_->empty() : position_->line >= static_cast<int>(lines_->size()); }
+
+    // The character at the position; kNothing past the end of its line.
+    int peek() const {
+        const std::string& text = currentLine();
+        const int c = column();
+        return c <= static_cast<int>(text.size()) ? static_cast<unsigned char>(text[static_cast<size_t>(c - 1)])
+                                                  : kNothing;
+    }
+
+    void advance() {
+        const int length = static_cast<int>(currentLine().size());
+        if (queue_) {
+            if (++*column_ > length) {
+                queue_->pop_front();
+                *column_ = 1;
+            }
+            return;
+        }
+        if (++position_->column > length) {
+            ++position_->line;
+            position_->column = 1;
+        }
+    }
+
+    bool isQueue() const { return queue_ != nullptr; }
+    ReadPosition position() const { return queue_ ? ReadPosition{0, *column_} : *position_; }
+    void moveTo(ReadPosition p) { *position_ = p; }  // list sources only
+    const LineList* lines() const { return lines_; }
+
+private:
+    const std::string& currentLine() const {
+        return queue_ ? queue_->front() : (*lines_)[static_cast<size_t>(position_->line)];
+    }
+    int column() const { return queue_ ? *column_ : position_->column; }
+    // Positions restored from outside (saved games) may be out of range.
+    void sanitize() {
+        if (position_->line < 0) position_->line = 0;
+        if (position_->column < 1) position_->column = 1;
+    }
+
+    const LineList* lines_ = nullptr;
+    ReadPosition* position_ = nullptr;
+    CommandQueue* queue_ = nullptr;
+    int* column_ = nullptr;
+};
+
+}  // namespace tessaly

@@ -1,0 +1,29 @@
+// Language references in script texts: "|#" and a five-digit line number of one of
+// the current language's text lists.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "world/engine.h"
+
+namespace tessaly {
+
+// The text lists of a language, in file order.
+enum class TextKind {
+    speech = 1,
+    voiceSpeech,
+    offSpeech,
+    voiceOffSpeech,
+    showInfo,
+    textOut,
+    setString,
+    row,
+    interface
+};
+
+// The referenced line of the kind's list in the current language; other text as it
+// is. A reference past the end of the list gives the empty text.
+std::string translate(const Engine& engine, std::string_view text, TextKind kind);
+
+}  // namespace tessaly

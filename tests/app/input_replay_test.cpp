@@ -1,0 +1,105 @@
+#include "app/input_replay.h"
+
+#include <gtest/gtest.h>
+
+#include "archive/temp_folder.h"
+
+namespace tessaly {
+namespace {
+
+InputReplay parsed(const std::string& text) {
+    std::string error;
+    auto replay = InputReplay::parse(text, "play.txt", error);
+    EXPECT_TRUE(replay) << error;
+    return replay ? *replay : InputReplay{};
+}
+
+TEST(InputReplay, EveryEventKind) {
+    InputReplay replay = parsed(
+        "# a comment\n"
+        "0 move 10 20\r\n"
+        "\n"
+        "3 down left 1 2\n"
+        "3 up right -4 5\n"
+        "4 wheel down\n"
+        "5 key Escape\n"
+        "6 type  Hello Caf\xC3\xA9 \n");
+    const auto& events = replay.events();
+    ASSERT_EQ(events.size(), 7u);
+    EXPECT_EQ(events[0].step, 0);
+    EXPECT_EQ(events[0].event.kind, InputKind::mouseMove);
+    EXPECT_EQ(events[0].event.x, 10);
+    EXPECT_EQ(events[0].event.y, 20);
+    EXPECT_EQ(events[1].event.kind, InputKind::mouseDown);
+    EXPECT_EQ(events[1].event.button, 1);
+    EXPECT_EQ(events[2].event.kind, InputKind::mouseUp);
+    EXPECT_EQ(events[2].event.button, 2);
+    EXPECT_EQ(events[2].event.x, -4);
+    EXPECT_EQ(events[3].event.wheel, -1);
+    EXPECT_EQ(events[4].event.kind, InputKind::keyDown);
+    EXPECT_EQ(events[4].event.virtualKey, 27);
+    EXPECT_EQ(events[5].event.kind, InputKind::keyUp);
+    EXPECT_EQ(events[6].event.kind, InputKind::text);
+    EXPECT_EQ(events[6].event.text, "Hello Caf\xE9");  // Windows-1252 inside the game
+}
+
+TEST(InputReplay, KeyNames) {
+    struct Case {
+        const char* name;
+        int code;
+    };
+    for (Case c :
+         {Case{"escape", 27}, Case{"RETURN", 13}, Case{"space", 32}, Case{"f1", 112}, Case{"F12", 123}, Case{"a", 'A'},
+          Case{"Z", 'Z'}, Case{"7", '7'}, Case{"pause", 19}, Case{"add", 107}, Case{"f13", 0}, Case{"nokey", 0}})
+        EXPECT_EQ(virtualKeyOf(c.name), c.code) << c.name;
+}
+
+TEST(InputReplay, EventsAreDeliveredOnceAtTheirStepInFileOrder) {
+    InputReplay replay = parsed("2 move 1 1\n0 move 2 2\n2 move 3 3\n");
+    EXPECT_EQ(replay.takeDue(0).size(), 1u);
+    EXPECT_TRUE(replay.takeDue(1).empty());
+    auto due = replay.takeDue(5);
+    ASSERT_EQ(due.size(), 2u);
+    EXPECT_EQ(due[0].x, 1);
+    EXPECT_EQ(due[1].x, 3);
+    EXPECT_TRUE(replay.takeDue(6).empty());
+    EXPECT_TRUE(replay.finished());
+}
+
+TEST(InputReplay, ErrorsNameTheFileAndLine) {
+    const char* bad[] = {
+        "x move 1 2",
+        "-1 move 1 2",
+        "5",
+        "5 jump",
+        "5 move 1",
+        "5 move 1 2 3",
+        "5 move a b",
+        "5 down middle 1 2",
+        "5 down left 1",
+        "5 wheel left",
+        "5 key",
+        "5 key nokey",
+        "5 type",
+        "5 type \xE9",
+        "5 type \xE2\x82",
+        "5 type \xE4\xB8\xAD",  // a character Windows-1252 lacks
+    };
+    for (const char* line : bad) {
+        std::string error;
+        auto replay = InputReplay::parse(std::string("0 move 1 1\n\n") + line + "\n", "play.txt", error);
+        EXPECT_FALSE(replay) << line;
+        EXPECT_EQ(error.rfind("play.txt, line 3: ", 0), 0u) << line << " -> " << error;
+    }
+}
+
+TEST(InputReplay, LoadReportsAnUnreadableFile) {
+    test::TempFolder dir;
+    std::string error;
+    EXPECT_FALSE(InputReplay::load((dir / "missing.txt").string(), error));
+    EXPECT_NE(error.find("missing.txt"), std::string::npos);
+    EXPECT_FALSE(InputReplay::load(dir.path().string(), error));
+}
+
+}  // namespace
+}  // namespace tessaly

@@ -1,0 +1,97 @@
+#include "app/state_dump.h"
+
+#include <gtest/gtest.h>
+
+namespace tessaly {
+namespace {
+
+TEST(StateDump, WorldAsJsonWithUtf8TextsAndTheEnginesOwnValues) {
+    Engine engine;
+    engine.sim.stepCount = 12;
+    engine.screenState = "voll";
+    Rroom hall;
+    hall.name = "hall";
+    hall.scrollX = 40;
+    hall.light = {10, 20, 30};
+    Rroomobj door;
+    door.name = "door";
+    door.state = 2;
+    door.x = 100.5f;
+    hall.objects.push_back(door);
+    engine.rooms.add(hall);
+    engine.rooms.add(Rroom{});  // a free slot is not listed
+    engine.currentRoom = 1;
+    Rroomchar hero;
+    hero.name = "hero";
+    hero.roomName = "hall";
+    hero.x = 110;
+    hero.speechText = "Caf\xE9 \xA6";
+    hero.inventoryItems[1] = {"key"};
+    hero.inventoryCounts[1] = {3};
+    engine.characters.add(hero);
+    engine.focusChar = "hero";
+    RItem key;
+    key.name = "key";
+    key.state = 4;
+    engine.items.add(key);
+    engine.numbers.add({"coins", false, "", 7, 7.5});
+    engine.numbers.add({"name", true,
+                        "B\xF6"
+                        "b",
+                        0, 0});
+    engine.numbers.add({"coins", false, "", 99, 0});  // a later slot of the same name is not the variable
+    engine.booleans.add({"lamp", true});
+    engine.inventoryItems[2] = {"coin"};
+    engine.cutmode.active = true;
+    engine.cutmode.name = "intro";
+
+    nlohmann::json j = stateToJson(engine);
+    EXPECT_EQ(j["step"], 12);
+    EXPECT_EQ(j["screenState"], "voll");
+    EXPECT_EQ(j["currentRoom"], "hall");
+    EXPECT_EQ(j["focusChar"], "hero");
+    ASSERT_EQ(j["characters"].size(), 1u);
+    EXPECT_EQ(j["characters"][0]["speech"], "Caf\xC3\xA9 \xC2\xA6");
+    EXPECT_EQ(j["characters"][0]["room"], "hall");
+    EXPECT_EQ(j["characters"][0]["x"], 110.0);
+    EXPECT_EQ(j["characters"][0]["inventories"][0], nlohmann::json::array({"key"}));
+    EXPECT_EQ(j["characters"][0]["inventoryCounts"][0], nlohmann::json::array({3}));
+    EXPECT_EQ(j["characters"][0]["tint"], nlohmann::json::array({255, 255, 255}));
+    ASSERT_EQ(j["rooms"].size(), 1u);
+    EXPECT_EQ(j["rooms"]["hall"]["scrollX"], 40);
+    EXPECT_EQ(j["rooms"]["hall"]["light"], nlohmann::json::array({10, 20, 30}));
+    EXPECT_EQ(j["rooms"]["hall"]["objects"][0]["name"], "door");
+    EXPECT_EQ(j["rooms"]["hall"]["objects"][0]["state"], 2);
+    EXPECT_EQ(j["rooms"]["hall"]["objects"][0]["x"], 100.5);
+    EXPECT_EQ(j["items"]["key"]["state"], 4);
+    EXPECT_EQ(j["numbers"]["coins"]["value"], 7);
+    EXPECT_EQ(j["numbers"]["coins"]["float"], 7.5);
+    EXPECT_EQ(j["strings"]["name"],
+              "B\xC3\xB6"
+              "b");
+    EXPECT_FALSE(j["numbers"].contains("name"));
+    EXPECT_EQ(j["booleans"]["lamp"], true);
+    EXPECT_EQ(j["globalInventories"][1], nlohmann::json::array({"coin"}));
+    EXPECT_EQ(j["globalInventories"].size(), 5u);
+    EXPECT_EQ(j["cutscene"]["active"], true);
+    EXPECT_EQ(j["cutscene"]["name"], "intro");
+    // What the engine does not keep yet is left out rather than invented.
+    EXPECT_FALSE(j.contains("hoverTarget"));
+    EXPECT_FALSE(j.contains("currentAction"));
+}
+
+TEST(StateDump, RoomOutsideTheTableHasNoName) {
+    Engine engine;
+    engine.currentRoom = 1000;  // the screen is empty between rooms
+    EXPECT_EQ(stateToJson(engine)["currentRoom"], "");
+}
+
+TEST(StateDump, UnwritableFileIsAnErrorNamingIt) {
+    Engine engine;
+    auto error = writeStateDump(engine, "/nonexistent-folder/state.json");
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find("/nonexistent-folder/state.json"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tessaly

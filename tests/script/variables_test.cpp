@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "script/stored_values.h"
+#include "script_fixture.h"
+#include "world/text.h"
+
+namespace tessaly {
+namespace {
+
+using test::number;
+using test::setNumber;
+using test::setText;
+
+const Rgameint& variable(const Engine& engine, const std::string& name) {
+    const int slot = engine.numbers.find(name);
+    EXPECT_GE(slot, 1) << name;
+    static const Rgameint kNone{};
+    return slot >= 1 ? engine.numbers[slot] : kNone;
+}
+
+TEST(SetNum, RelativeValuesAndFractions) {
+    Engine engine;
+    executeCommand(engine, "setnum (Coins; 5)");
+    executeCommand(engine, "setnum (coins; +2)");
+    EXPECT_EQ(number(engine, "coins"), 7);
+    executeCommand(engine, "setnum (half; 7/2)");
+    EXPECT_EQ(variable(engine, "half").value, 4);
+    EXPECT_DOUBLE_EQ(variable(engine, "half").floatValue, 3.5);
+    executeCommand(engine, "setnum (half; *2)");  // relative to the fraction 3.5
+    EXPECT_EQ(variable(engine, "half").value, 7);
+    setText(engine, "which", "coins");
+    executeCommand(engine, "setnum ([which]; -3)");
+    EXPECT_EQ(number(engine, "coins"), 4);
+    EXPECT_EQ(engine.recentNumbers[1].name, "half");
+    EXPECT_EQ(engine.recentNumbers[2].name, "coins");
+}
+
+TEST(SetNum, ConversionErrorPropagates) {
+    Engine engine;
+    EXPECT_THROW(executeCommand(engine, "setnum (coins; lots)"), ConversionError);
+    EXPECT_THROW(executeCommand(engine, "setnum (coins; >5)"), ConversionError);
+}
+
+TEST(SetNum, MousePositionMovesThePointer) {
+    Engine engine;
+    engine.sim.mousePosition = {30, 40};
+    std::vector<Point> moves;
+    engine.services.movePointer = [&](int x, int y) { moves.push_back({x, y}); };
+    executeCommand(engine, "setnum (mousex; 100)");
+    executeCommand(engine, "setnum (mousey; +5)");
+    EXPECT_EQ(moves, (std::vector<Point>{{100, 40}, {30, 45}}));
+    EXPECT_EQ(engine.numbers.find("mousex"), -1);
+    engine.services.movePointer = nullptr;
+    executeCommand(engine, "setnum (mousex; 1)");  // headless: nothing happens
+}
+
+TEST(SetNum, FullTableDoesNothing) {
+    Engine engine;
+    for (int i = 1; i <= Capacity::numbers; ++i) setNumber(engine, "v" + std::to_string(i), i);
+    for (const char* line : {"setnum (extra; 1)", "randomnum (extra; 6)", "setstring (extra; x)", "loadnum (extra)"})
+        executeCommand(engine, line);
+    EXPECT_EQ(engine.numbers.find("extra"), -1);
+    EXPECT_EQ(engine.numbers.size(), Capacity::numbers);
+    ASSERT_FALSE(engine.konsole.log.empty());
+    EXPECT_NE(engine.konsole.log.back().find("extra"), std::string::npos);
+}
+
+TEST(RandomNum, DrawsFromOneToTheMaximum) {
+    Engine engine;
+    bool seen[7] = {};
+    for (int i = 0; i < 300; ++i) {
+        executeCommand(engine, "randomnum (dice; 6)");
+        const int value = number(engine, "dice");
+        ASSERT_GE(value, 1);
+        ASSERT_LE(value, 6);
+        seen[value] = true;
+        EXPECT_EQ(variable(engine, "dice").floatValue, value);
+    }
+    for (int v = 1; v <= 6; ++v) EXPECT_TRUE(seen[v]) << v;
+    for (const char* line : {"randomnum (one; 1)", "randomnum (one; 0)", "randomnum (one; -4)"}) {
+        executeCommand(engine, line);
+        EXPECT_EQ(number(engine, "one"), 1) << line;
+    }
+}
+
+TEST(Sqrt, RootOfNumberVariables) {
+    Engine engine;
+    setNumber(engine, "area", 2, 2.0);
+    executeCommand(engine, "sqrt (area)");
+    EXPECT_DOUBLE_EQ(variable(engine, "area").floatValue, std::sqrt(2.0));
+    EXPECT_EQ(number(engine, "area"), 1);
+    setNumber(engine, "debt", -4, -4.0);
+    executeCommand(engine, "sqrt (debt)");
+    EXPECT_EQ(variable(engine, "debt").floatValue, 0.0);
+    setText(engine, "word", "x");
+    executeCommand(engine, "sqrt (word)");
+    EXPECT_EQ(variable(engine, "word").floatValue, 0.0);
+    EXPECT_TRUE(variable(engine, "word").flag);
+}
+
+TEST(SetString, SubstitutesAndTranslates) {
+    Engine engine;
+    setText(engine, "name", "Bob");
+    executeCommand(engine, "setstring (Greeting; Hello [name])");
+    EXPECT_EQ(variable(engine, "greeting").text, "Hello Bob");
+    EXPECT_TRUE(variable(engine, "greeting").flag);
+    engine.mainLanguage.lists[7] = {"zero", "Welcome, [name]"};
+    executeCommand(engine, "setstring (greeting; |#00001)");
+    EXPECT_EQ(variable(engine, "greeting").text, "Welcome, Bob");
+}
+
+TEST(SetBool, TrueWordsAndNewSlots) {
+    Engine engine;
+    executeCommand(engine, "setbool (Door; TRUE)");
+    EXPECT_TRUE(test::flag(engine, "door"));
+    executeCommand(engine, "setbool (door; yes)");
+    EXPECT_FALSE(test::flag(engine, "door"));
+    executeCommand(engine, "setbool (lamp; 1)");
+    EXPECT_TRUE(test::flag(engine, "lamp"));
+    EXPECT_EQ(engine.booleans.size(), 2);
+}
+
+class StoredValues : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("tessaly_stored_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        engine_.paths.savesDir = dir_;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string file(const char* name) const {
+        std::ifstream in(dir_ / name, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::filesystem::path dir_;
+    Engine engine_;
+};
+
+TEST_F(StoredValues, NumbersReplaceTheirLineInPlace) {
+    std::ofstream(dir_ / "nums.sav", std::ios::binary) << "a = 1\r\ncoins = 2\r\nb = 3\r\n";
+    setNumber(engine_, "coins", 7);
+    executeCommand(engine_, "savenum (coins)");
+    EXPECT_EQ(file("nums.sav"), "a = 1\r\ncoins = 7\r\nb = 3\r\n");
+    executeCommand(engine_, "savenum (missing)");
+    EXPECT_EQ(file("nums.sav"), "a = 1\r\ncoins = 7\r\nb = 3\r\nmissing = 0\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "temp.tmp"));
+
+    Engine fresh;
+    fresh.paths.savesDir = dir_;
+    executeCommand(fresh, "loadnum (coins)");
+    executeCommand(fresh, "loadnum (bonus)");
+    EXPECT_EQ(number(fresh, "coins"), 7);
+    EXPECT_EQ(number(fresh, "bonus"), 0);
+}
+
+TEST_F(StoredValues, StringsAndMissingKeys) {
+    executeCommand(engine_, "loadstring (title)");
+    EXPECT_EQ(variable(engine_, "title").text, "none");
+    executeCommand(engine_, "savestring (nothing)");
+    EXPECT_EQ(file("strings.sav"), "nothing = \r\n");
+    setText(engine_, "hero", "Sir Bob = brave");
+    executeCommand(engine_, "savestring (Hero)");
+    Engine fresh;
+    fresh.paths.savesDir = dir_;
+    executeCommand(fresh, "loadstring (hero)");
+    EXPECT_EQ(variable(fresh, "hero").text, "Sir Bob = brave");
+    EXPECT_TRUE(variable(fresh, "hero").flag);
+}
+
+TEST_F(StoredValues, ReadKeyTakesTheLastMatchingLine) {
+    std::ofstream(dir_ / "x.sav", std::ios::binary) << "k = 1\nkk = 2\nk = 3\nk =\n";
+    EXPECT_EQ(readKey(dir_ / "x.sav", "k"), "");
+    EXPECT_EQ(readKey(dir_ / "x.sav", "kk"), "2");
+    EXPECT_EQ(readKey(dir_ / "x.sav", "zz"), "-1");
+    EXPECT_EQ(readKey(dir_ / "none.sav", "k"), "-1");
+}
+
+TEST_F(StoredValues, WordInNumsIsAConversionErrorAndMissingFolderIsLogged) {
+    std::ofstream(dir_ / "nums.sav", std::ios::binary) << "coins = many\r\n";
+    EXPECT_THROW(executeCommand(engine_, "loadnum (coins)"), ConversionError);
+    engine_.paths.savesDir = dir_ / "gone";
+    setNumber(engine_, "coins", 1);
+    executeCommand(engine_, "savenum (coins)");
+    ASSERT_FALSE(engine_.konsole.log.empty());
+    EXPECT_NE(engine_.konsole.log.back().find("nums.sav"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tessaly
