@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iostream>
 
 #include "data/media.h"
 #include "platform/files.h"
@@ -83,15 +82,6 @@ const ImageFormat* formatOf(std::string_view extension) {
     for (const ImageFormat& format : kFormats)
         if (extension == format.extension) return &format;
     return nullptr;
-}
-
-void showError(Engine& engine, const std::string& message) {
-    if (engine.services.errorMessage) {
-        engine.services.errorMessage(message);
-        return;
-    }
-    std::cerr << message << '\n';
-    consoleLog(engine, std::string(1, kEngineMark) + message);
 }
 
 // Slots 1..imageSlotCount that exist so far; slots past the table are empty.
@@ -222,7 +212,7 @@ void loadimage(Engine& engine, std::string_view requested) {
     auto file = extractImageFile(engine, name, extension);
     if (!file) {
         if (engine.reportedImageFailures.insert(name).second)
-            showError(engine, "Loading Image " + name + " failed. Please restart Tessaly and recreate this game!");
+            reportError(engine, "Loading Image " + name + " failed. Please restart Tessaly and recreate this game!");
         return;
     }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/canvas.h"
+#include "world/character_states.h"
 #include "world/engine.h"
 
 namespace tessaly {
@@ -89,9 +90,6 @@ double truncPixel(double value);
 // Draws a character of the shown room at its stored perspective scale.
 void drawCharacter(Engine& engine, Canvas& canvas, int index, bool mirrored);
 
-// The state whose frames a mirror shows: down and up swapped, sides kept, talking
-// variants while the character talks.
-int mirrorState(const Rcharacter& definition, const Rroomchar& character);
 
 // A character picture placed by its anchor. Shared by the scene and the mirror passes.
 struct CharacterSprite {

@@ -1,4 +1,4 @@
-#include "sim/room_change.h"
+#include "script/room_change.h"
 
 #include <algorithm>
 #include <array>

@@ -60,10 +60,6 @@ bool advanceFrames(int& state, Array1<Count, S>& delayCounter, Array1<Count, S>&
     return true;
 }
 
-// The state whose frames a mirror shows for the character: down and up swapped,
-// sides kept, the talking variants while it talks.
-int mirrorStateOf(const Rcharacter& definition, const Rroomchar& character);
-
 // Standing (1, 2, 3, 33) or talking while standing (7, 8, 9, 35).
 bool standsOrTalksStanding(int state);
 

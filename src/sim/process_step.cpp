@@ -9,7 +9,7 @@
 #include "sim/live_update.h"
 #include "sim/movement.h"
 #include "sim/pacing.h"
-#include "sim/room_change.h"
+#include "script/room_change.h"
 #include "sim/scheduler.h"
 #include "world/clock.h"
 #include "world/text.h"

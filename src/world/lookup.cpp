@@ -1,6 +1,9 @@
 #include "world/lookup.h"
 
 #include <algorithm>
+#include <cstdio>
+
+#include "world/text.h"
 
 namespace tessaly {
 
@@ -24,6 +27,15 @@ void consoleLog(Engine& engine, std::string line) {
     if (log.size() > 100) log.erase(log.begin());
     engine.konsole.plainLineCount = static_cast<int>(
         std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.empty() || l.front() != kEngineMark; }));
+}
+
+void reportError(Engine& engine, const std::string& message) {
+    if (engine.services.errorMessage) {
+        engine.services.errorMessage(message);
+        return;
+    }
+    std::fprintf(stderr, "tessaly: %s\n", cp1252ToUtf8(message).c_str());
+    consoleLog(engine, std::string(1, kEngineMark) + message);
 }
 
 }  // namespace tessaly

@@ -2,6 +2,7 @@
 
 #include "data/character_images.h"
 #include "movement_fixture.h"
+#include "world/character_states.h"
 
 namespace tessaly::test {
 namespace {
@@ -134,7 +135,7 @@ TEST_F(Animation, TheMirrorStateKeepsItsOwnFrames) {
     def.frames[2].edit(2).image = "up2";
     hero().animState = 1;
     step(4);
-    EXPECT_EQ(mirrorStateOf(def, hero()), 2);
+    EXPECT_EQ(mirrorState(def, hero()), 2);
     EXPECT_EQ(hero().frame[2], 2);
 }
 

@@ -5,7 +5,7 @@
 
 #include "script/dispatch.h"
 #include "script/interpreter.h"
-#include "sim/room_change.h"
+#include "script/room_change.h"
 #include "world/text.h"
 
 namespace tessaly {
