@@ -12,28 +12,16 @@
 #include <vector>
 
 #include "platform/window.h"
+#include "support/headless_window.h"
 
 namespace tessaly::test {
-
-using Rgba = std::array<int, 4>;
 
 class CanvasTest : public ::testing::Test {
 protected:
     static constexpr int kWidth = 64, kHeight = 48;
 
-    // One window for the whole program, never closed: closing it unloads the GL driver,
-    // whose own allocations would then show up as leaks of an unknown module.
-    static void SetUpTestSuite() {
-        if (window() || !reason().empty()) return;
-        WindowSettings settings;
-        settings.headless = true;
-        settings.backBufferWidth = kWidth;
-        settings.backBufferHeight = kHeight;
-        window() = createWindow(settings, reason()).release();
-    }
-
     void SetUp() override {
-        if (!window()) GTEST_SKIP() << "no headless OpenGL 3.3 context: " << reason();
+        if (!window()) GTEST_SKIP() << "no headless OpenGL 3.3 context: " << sharedHeadlessWindow(kWidth, kHeight).reason;
         // Exact texels unless a test asks for filtering.
         canvas().setAntialias(false);
     }
@@ -56,28 +44,7 @@ protected:
     }
 
 private:
-    static Window*& window() {
-        static Window* instance = nullptr;
-        return instance;
-    }
-    static std::string& reason() {
-        static std::string text;
-        return text;
-    }
+    static Window* window() { return sharedHeadlessWindow(kWidth, kHeight).window; }
 };
-
-// Channels compared with a tolerance of one for rounding.
-inline ::testing::AssertionResult near(const Rgba& actual, const Rgba& expected, int channels = 4) {
-    for (int i = 0; i < channels; ++i)
-        if (std::abs(actual[i] - expected[i]) > 1)
-            return ::testing::AssertionFailure() << "got (" << actual[0] << ", " << actual[1] << ", " << actual[2]
-                                                 << ", " << actual[3] << ") expected (" << expected[0] << ", "
-                                                 << expected[1] << ", " << expected[2] << ", " << expected[3] << ")";
-    return ::testing::AssertionSuccess();
-}
-
-inline ::testing::AssertionResult nearRgb(const Rgba& actual, const Rgba& expected) {
-    return near(actual, expected, 3);
-}
 
 }  // namespace tessaly::test

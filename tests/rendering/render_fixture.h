@@ -15,41 +15,21 @@
 #include "platform/window.h"
 #include "render/frame.h"
 #include "render/sprites.h"
+#include "support/headless_window.h"
 #include "world/engine.h"
 
 namespace tessaly::test {
-
-using Rgba = std::array<int, 4>;
 
 constexpr Colour kRed = 0xFF0000FF, kGreen = 0xFF00FF00, kBlue = 0xFFFF0000, kClear = 0x00000000;
 constexpr Rgba kRedPixel{255, 0, 0, 255}, kGreenPixel{0, 255, 0, 255}, kBluePixel{0, 0, 255, 255},
     kBlackPixel{0, 0, 0, 255};
 
-inline ::testing::AssertionResult nearRgb(const Rgba& actual, const Rgba& expected, int tolerance = 1) {
-    for (int i = 0; i < 3; ++i)
-        if (std::abs(actual[size_t(i)] - expected[size_t(i)]) > tolerance)
-            return ::testing::AssertionFailure()
-                   << "got (" << actual[0] << ", " << actual[1] << ", " << actual[2] << ") expected (" << expected[0]
-                   << ", " << expected[1] << ", " << expected[2] << ")";
-    return ::testing::AssertionSuccess();
-}
-
 class RenderingTest : public ::testing::Test {
 protected:
     static constexpr int kBackWidth = 640, kBackHeight = 480;
 
-    // One window for the whole program, never closed (closing unloads the GL driver).
-    static void SetUpTestSuite() {
-        if (window() || !reason().empty()) return;
-        WindowSettings settings;
-        settings.headless = true;
-        settings.backBufferWidth = kBackWidth;
-        settings.backBufferHeight = kBackHeight;
-        window() = createWindow(settings, reason()).release();
-    }
-
     void SetUp() override {
-        if (!window()) GTEST_SKIP() << "no headless OpenGL 3.3 context: " << reason();
+        if (!window()) GTEST_SKIP() << "no headless OpenGL 3.3 context: " << sharedHeadlessWindow(kBackWidth, kBackHeight).reason;
         canvas().setAntialias(false);
         engine.services.canvas = &canvas();
         engine.imageSlotCount = 100;
@@ -162,14 +142,7 @@ protected:
     Engine engine;
 
 private:
-    static Window*& window() {
-        static Window* instance = nullptr;
-        return instance;
-    }
-    static std::string& reason() {
-        static std::string text;
-        return text;
-    }
+    static Window* window() { return sharedHeadlessWindow(kBackWidth, kBackHeight).window; }
     int lastSlot_ = 1;  // slot 1 is the built-in hole picture's
 };
 
