@@ -1,6 +1,7 @@
 // Fuzzes script reading: the input is a room script. Its event blocks are collected into
 // the queues and the main queue is read and executed command by command, with a bound
-// on the number of commands, as the process step would over many steps.
+// on the number of commands, as the process step would over many steps. Seeds are in
+// fuzz/corpus/script.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

@@ -95,7 +95,8 @@ TEST(Sqrt, RootOfNumberVariables) {
     EXPECT_EQ(number(engine, "area"), 1);
     setNumber(engine, "debt", -4, -4.0);
     executeCommand(engine, "sqrt (debt)");
-    EXPECT_EQ(variable(engine, "debt").floatValue, 0.0);
+    EXPECT_EQ(variable(engine, "debt").floatValue, -4.0);
+    EXPECT_EQ(number(engine, "debt"), -4);
     setText(engine, "word", "x");
     executeCommand(engine, "sqrt (word)");
     EXPECT_EQ(variable(engine, "word").floatValue, 0.0);

@@ -100,9 +100,8 @@ void cmdSqrt(Engine& engine, const Command& command) {
     const std::string name = variableName(engine, command.field(1));
     for (Rgameint& v : engine.numbers) {
         if (v.name.empty() || v.name != name || v.flag) continue;
-        // A negative number has no real root; it becomes 0 rather than a NaN that no
-        // later conversion could read.
-        v.floatValue = v.floatValue < 0 ? 0.0 : std::sqrt(v.floatValue);
+        if (v.floatValue < 0) return;  // no real root: the variable keeps its value
+        v.floatValue = std::sqrt(v.floatValue);
         v.value = static_cast<int>(roundHalfEven(v.floatValue));
         return;
     }
