@@ -3,107 +3,20 @@
 // then the same frame drawn through our Canvas. Prints frames per second of each.
 //
 //   tessaly_bench_minimal_gl [FRAMES] [WIDTH HEIGHT]
-#include <SDL.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "platform/impl/gl_functions.h"
+#include "minimal_loop.h"
 #include "platform/window.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr const char* kVertexShader = R"(#version 330 core
-in vec2 position;
-out vec2 uv;
-void main() {
-    uv = position * 0.5 + 0.5;
-    gl_Position = vec4(position, 0.0, 1.0);
-}
-)";
-
-constexpr const char* kFragmentShader = R"(#version 330 core
-in vec2 uv;
-uniform sampler2D image;
-out vec4 result;
-void main() { result = texture(image, uv); }
-)";
-
-std::vector<uint8_t> testPattern(int width, int height) {
-    std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
-    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = uint8_t(i * 7 + i / 4096);
-    return rgba;
-}
-
-// Frames per second of the bare loop, or a negative number with the reason printed.
-double minimalFramesPerSecond(int frames, int width, int height) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
-        return -1;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_Window* window = SDL_CreateWindow("minimal", 0, 0, width, height, SDL_WINDOW_OPENGL);
-    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-    tessaly::gl::Functions gl;
-    std::string error;
-    if (!context || !tessaly::gl::load(gl, SDL_GL_GetProcAddress, error)) {
-        std::fprintf(stderr, "OpenGL: %s\n", context ? error.c_str() : SDL_GetError());
-        return -1;
-    }
-    SDL_GL_SetSwapInterval(0);
-
-    GLuint program = tessaly::gl::buildProgram(gl, kVertexShader, kFragmentShader, {"position"}, error);
-    if (!program) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return -1;
-    }
-    gl.UseProgram(program);
-    GLuint vertexArray = 0, buffer = 0, texture = 0;
-    gl.GenVertexArrays(1, &vertexArray);
-    gl.BindVertexArray(vertexArray);
-    const float quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-    gl.GenBuffers(1, &buffer);
-    gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
-    gl.BufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
-    gl.EnableVertexAttribArray(0);
-    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    const std::vector<uint8_t> pixels = testPattern(width, height);
-    gl.GenTextures(1, &texture);
-    gl.BindTexture(GL_TEXTURE_2D, texture);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    gl.Viewport(0, 0, width, height);
-    gl.Finish();
-
-    const auto start = Clock::now();
-    for (int i = 0; i < frames; ++i) {
-        gl.ClearColor(0, 0, 0, 1);
-        gl.Clear(GL_COLOR_BUFFER_BIT);
-        gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        SDL_GL_SwapWindow(window);
-        gl.Flush();  // the offscreen swap flushes nothing
-    }
-    gl.Finish();
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-
-    gl.DeleteTextures(1, &texture);
-    gl.DeleteBuffers(1, &buffer);
-    gl.DeleteVertexArrays(1, &vertexArray);
-    gl.DeleteProgram(program);
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return frames / seconds;
-}
+using tessaly::bench::minimalFramesPerSecond;
+using tessaly::bench::testPattern;
 
 double canvasFramesPerSecond(int frames, int width, int height) {
     tessaly::WindowSettings settings;

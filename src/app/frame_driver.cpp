@@ -8,6 +8,7 @@
 #include "app/graphics.h"
 #include "app/input_dispatch.h"
 #include "app/png_writer.h"
+#include "render/frame.h"
 #include "sim/pacing.h"
 #include "sim/process_step.h"
 #include "world/lookup.h"
@@ -16,8 +17,6 @@
 namespace tessaly {
 
 namespace {
-
-constexpr Colour kBlack = 0xFF000000;
 
 class FrameLoop {
 public:
@@ -36,12 +35,12 @@ public:
             // After the last step one more frame is drawn, for a screenshot of it.
             bool last = stepLimitReached();
             if (session_.virtualClock && !last) session_.virtualClock->advance(kHeadlessFrameMicros);
-            bool drawn = !engine_.sim.realTimeWaitActive;
-            if (drawn) draw();
+            Canvas* canvas = frameCanvas();
+            FrameResult frame = renderFrame(engine_, canvas);
             takeScreenshots();
             if (last) break;
             runDueSteps();
-            if (drawn && session_.window) session_.window->canvas().present();
+            finishFrame(engine_, canvas, frame);
             capFrameRate(frameStart);
         }
         return ok_;
@@ -64,10 +63,17 @@ private:
         }
     }
 
-    // Frame composition arrives with the renderer; until then a frame is black.
-    void draw() {
-        if (!session_.window) return;
-        session_.window->canvas().renderDevice(kBlack, true, [] {});
+    // Headless frames make pixels only for a screenshot of this frame or of the next
+    // one, which may show the scene target drawn now. A frame runs at most
+    // kMaxStepsPerFrame steps, so "the next one" is any shot within that many steps.
+    Canvas* frameCanvas() const {
+        if (!session_.window) return nullptr;
+        Canvas* canvas = &session_.window->canvas();
+        if (!session_.headless) return canvas;
+        const auto& shots = options_.screenshots;
+        if (nextShot_ < shots.size() && shots[nextShot_].step - engine_.sim.stepCount <= kMaxStepsPerFrame)
+            return canvas;
+        return nullptr;
     }
 
     // A screenshot of step N shows the frame drawn once N steps have run.
@@ -125,14 +131,6 @@ private:
 
 bool runFrameLoop(Session& session, FrameLoopOptions options) { return FrameLoop(session, std::move(options)).run(); }
 
-void reportRunError(Session& session, const std::string& message) {
-    Engine& engine = *session.engine;
-    if (engine.services.errorMessage) {
-        engine.services.errorMessage(message);
-        return;
-    }
-    std::fprintf(stderr, "tessaly: %s\n", cp1252ToUtf8(message).c_str());
-    consoleLog(engine, std::string(1, kEngineMark) + message);
-}
+void reportRunError(Session& session, const std::string& message) { reportError(*session.engine, message); }
 
 }  // namespace tessaly

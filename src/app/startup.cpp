@@ -11,9 +11,11 @@
 #include "app/config_file.h"
 #include "app/graphics.h"
 #include "data/game_reader.h"
+#include "data/images.h"
 #include "data/media.h"
 #include "platform/files.h"
 #include "platform/impl/zip_archive.h"
+#include "render/frame.h"
 #include "world/lookup.h"
 
 namespace fs = std::filesystem;
@@ -46,8 +48,6 @@ bool existsInside(const fs::path& base, std::string_view windowsPath) {
 
 // Saves the state just built as the restart state (slot 99) for "restart".
 void saveRestartState(Engine&) {}
-// Creates image slot 1, the hole picture shown for missing images.
-void createHoleImage(Session&) {}
 // Loads the game fonts and the built-in font, and logs how many were loaded.
 void loadFonts(Engine&) {}
 // Preloads cursor images, object frames and the interface rooms' backgrounds.
@@ -244,10 +244,13 @@ Failure startGraphics(Startup& s) {
             return fail(kGraphicsFailure);
         }
         connectWindow(s.engine, *s.session.window, s.session.headless);
-        createHoleImage(s.session);
+        s.session.window->canvas().setAntialias(s.engine.header.headerFlag5 == 0);  // flag 5 switches it off
     }
+    // Without a canvas the images still keep their geometry, which drawing needs.
+    createHoleImage(s.engine);
     loadFonts(s.engine);
     preloadImages(s.engine);
+    startRendering(s.engine, s.engine.services.canvas);
     if (needWindow) createEffectTargets(s.session);
     startAudio(s.engine);
     openWalkSounds(s.engine);
@@ -345,6 +348,8 @@ std::optional<StartupFailure> startGame(Session& session, const CommandLine& lin
 void shutdownGame(Session& session) {
     Engine& engine = *session.engine;
     if (session.running) {
+        // Textures belong to the canvas and must go before it does.
+        releaseAllImageTextures(engine);
         releaseMediaAndAudio(session);
         disconnectWindow(engine);
         session.window.reset();

@@ -8,6 +8,7 @@
 #include "sim/camera.h"
 #include "sim/live_update.h"
 #include "sim/movement.h"
+#include "sim/overlay_fades.h"
 #include "sim/pacing.h"
 #include "script/room_change.h"
 #include "sim/scheduler.h"
@@ -23,6 +24,17 @@ using Stage = Flow (*)(Engine&);
 
 constexpr int kWaitCursor = 10;
 
+// A stage that advances its subsystem and always lets the step go on.
+template <void (*advance)(Engine&)>
+Flow always(Engine& engine) {
+    advance(engine);
+    return Flow::next;
+}
+
+// A stage with nothing to do here: its subsystem has not arrived yet, or its work
+// happens elsewhere (named in the table).
+Flow passThrough(Engine&) { return Flow::next; }
+
 void runCommand(Engine& engine, const std::string& line) {
     if (engine.services.runCommandLine) engine.services.runCommandLine(engine, line);
 }
@@ -31,9 +43,6 @@ int64_t nowMillis(const Engine& engine) { return engine.services.clock ? engine.
 
 // 1
 Flow stageFrozen(Engine& engine) { return engine.sim.processFrozen ? Flow::skipRest : Flow::next; }
-
-// 2. Keeps the video window over the game; filled by the video playback.
-Flow stageVideoWindow(Engine&) { return Flow::next; }
 
 // 3
 Flow stageRealTimeWait(Engine& engine) {
@@ -63,12 +72,6 @@ Flow stageCatchUpGuard(Engine& engine) {
     return catchUpGuard(engine.sim, nowMillis(engine), engine.sim.stepRate) ? Flow::skipRest : Flow::next;
 }
 
-// 7
-Flow stageDeferredRoomChange(Engine& engine) {
-    advanceDeferredRoomChange(engine);
-    return Flow::next;
-}
-
 // 8
 
 bool takeCloseRequest(const Engine& engine) {
@@ -90,29 +93,14 @@ Flow stageHousekeeping(Engine& engine) {
     return Flow::next;
 }
 
-// 9. Sub-room, coin room, menu and text-scene fades; filled by the overlay rooms.
-Flow stageOverlayFades(Engine&) { return Flow::next; }
-
 // 10
 Flow stageDoubleClickWindow(Engine& engine) {
     if (engine.sim.doubleClickTicks > 0) --engine.sim.doubleClickTicks;
     return Flow::next;
 }
 
-// 11. Keyboard focus of the hidden edit control: the window keeps keyboard focus itself.
-Flow stageKeyboardFocus(Engine&) { return Flow::next; }
-
 // 12
 Flow stageMenuOpen(Engine& engine) { return engine.sim.menuOpen ? Flow::skipRest : Flow::next; }
-
-// 13. Re-substitution of 500 text lines a step; filled by text substitution.
-Flow stageTextRefresh(Engine&) { return Flow::next; }
-
-// 14. Fade-in and fade-out of text lines; filled by text drawing.
-Flow stageTextLineFades(Engine&) { return Flow::next; }
-
-// 15. Particle simulation with its pre-warm passes; filled by the particle system.
-Flow stageParticles(Engine&) { return Flow::next; }
 
 // 16. Screen effects join here; the step rate (speed factor, skipped cutscene) is
 // already kept current because pacing depends on it.
@@ -120,21 +108,6 @@ Flow stageScreenEffects(Engine& engine) {
     engine.sim.stepRate = targetStepRate(engine);
     return Flow::next;
 }
-
-// 17. Colour fades of characters, the room and room objects.
-Flow stageColourFades(Engine& engine) {
-    advanceColourFades(engine);
-    return Flow::next;
-}
-
-// 18. Room slide and jiggle offsets.
-Flow stageSlideAndJiggle(Engine& engine) {
-    advanceSlideAndJiggle(engine);
-    return Flow::next;
-}
-
-// 19. Music ducking under speech; filled by audio.
-Flow stageMusicDucking(Engine&) { return Flow::next; }
 
 // 20. Key timers join the wheel countdowns with the keyboard input.
 Flow stageInputCountdowns(Engine& engine) {
@@ -144,95 +117,42 @@ Flow stageInputCountdowns(Engine& engine) {
     return Flow::next;
 }
 
-// 21. Script scheduling.
-Flow stageScriptScheduling(Engine& engine) {
-    runScriptScheduling(engine);
-    return Flow::next;
-}
-
-// 22. Walking cell size of the current room; runs inside scheduling with the pathfinder.
-Flow stageWalkingCellSize(Engine&) { return Flow::next; }
-
-// 23. Music cross-fade between channels A and B; filled by audio.
-Flow stageMusicCrossFade(Engine&) { return Flow::next; }
-
-// 24. Glides of text lines and room objects.
-Flow stageGlides(Engine& engine) {
-    advanceGlides(engine);
-    return Flow::next;
-}
-
-// 25. Taskbar slide.
-Flow stageTaskbarSlide(Engine& engine) {
-    advanceTaskbarSlide(engine);
-    return Flow::next;
-}
-
-// 26. The room follows the focus character.
-Flow stageRoomFollowsFocus(Engine& engine) {
-    followFocusCharacterRoom(engine);
-    return Flow::next;
-}
-
-// 27. Fade-in/fade-out and the enter, loop and exit blocks.
-Flow stageRoomTransition(Engine& engine) {
-    advanceRoomTransition(engine);
-    return Flow::next;
-}
-
-// 28. Room scrolling toward targets and following the focus character.
-Flow stageScrolling(Engine& engine) {
-    advanceScrolling(engine);
-    return Flow::next;
-}
-
-// 29. Loading and releasing character images on room entry.
-Flow stageCharacterImages(Engine& engine) {
-    advanceCharacterImages(engine);
-    return Flow::next;
-}
-
-// 30. Speech countdowns and their text fades; filled by speech.
-Flow stageSpeechCountdowns(Engine&) { return Flow::next; }
-
-// 31. Character movement along planned paths; sources waiting for a character are
-// released here.
-Flow stageCharacterMovement(Engine& engine) {
-    advanceCharacterMovement(engine);
-    return Flow::next;
-}
-
-// 32. Character animation frames.
-Flow stageCharacterAnimation(Engine& engine) {
-    advanceCharacterFrames(engine);
-    return Flow::next;
-}
-
-// 33. Inventory item animation and frame scripts.
-Flow stageItemAnimation(Engine& engine) {
-    advanceItemFrames(engine);
-    return Flow::next;
-}
-
-// 34. Particle frames; filled by the particle system.
-Flow stageParticleFrames(Engine&) { return Flow::next; }
-
-// 35. Room object frames and their scripts.
-Flow stageRoomObjects(Engine& engine) {
-    advanceRoomObjectFrames(engine);
-    return Flow::next;
-}
-
 constexpr std::array<Stage, 35> kStages = {
-    stageFrozen,           stageVideoWindow,        stageRealTimeWait,      stageCursorAnimation,
-    stageDevPause,         stageCatchUpGuard,       stageDeferredRoomChange, stageHousekeeping,
-    stageOverlayFades,     stageDoubleClickWindow,  stageKeyboardFocus,     stageMenuOpen,
-    stageTextRefresh,      stageTextLineFades,      stageParticles,         stageScreenEffects,
-    stageColourFades,      stageSlideAndJiggle,     stageMusicDucking,      stageInputCountdowns,
-    stageScriptScheduling, stageWalkingCellSize,    stageMusicCrossFade,    stageGlides,
-    stageTaskbarSlide,     stageRoomFollowsFocus,   stageRoomTransition,    stageScrolling,
-    stageCharacterImages,  stageSpeechCountdowns,   stageCharacterMovement, stageCharacterAnimation,
-    stageItemAnimation,    stageParticleFrames,     stageRoomObjects,
+    stageFrozen,                        // 1
+    passThrough,                          // 2. Video window kept over the game; video playback.
+    stageRealTimeWait,                  // 3
+    stageCursorAnimation,               // 4
+    stageDevPause,                      // 5
+    stageCatchUpGuard,                  // 6
+    always<advanceDeferredRoomChange>,  // 7
+    stageHousekeeping,                  // 8
+    always<advanceOverlayFades>,        // 9. Sub-room, coin room, menu and text-scene fades.
+    stageDoubleClickWindow,             // 10
+    passThrough,                          // 11. Keyboard focus: the window keeps it itself.
+    stageMenuOpen,                      // 12
+    passThrough,                          // 13. Re-substitution of 500 text lines a step; filled by text substitution.
+    passThrough,                          // 14. Fade-in and fade-out of text lines; filled by text drawing.
+    passThrough,                          // 15. Particle simulation with pre-warm passes; particle system.
+    stageScreenEffects,                 // 16
+    always<advanceColourFades>,         // 17. Colour fades of characters, the room and room objects.
+    always<advanceSlideAndJiggle>,      // 18. Room slide and jiggle offsets.
+    passThrough,                          // 19. Music ducking under speech; filled by audio.
+    stageInputCountdowns,               // 20
+    always<runScriptScheduling>,        // 21. Script scheduling.
+    passThrough,                          // 22. Walking cell size: chosen inside scheduling (walk-then-act).
+    passThrough,                          // 23. Music cross-fade between channels A and B; filled by audio.
+    always<advanceGlides>,              // 24. Glides of text lines and room objects.
+    always<advanceTaskbarSlide>,        // 25. Taskbar slide.
+    always<followFocusCharacterRoom>,   // 26. The room follows the focus character.
+    always<advanceRoomTransition>,      // 27. Fade-in/fade-out and the enter, loop and exit blocks.
+    always<advanceScrolling>,           // 28. Scrolling toward targets, following the focus character.
+    always<advanceCharacterImages>,     // 29. Loading and releasing character images on room entry.
+    passThrough,                          // 30. Speech countdowns and their text fades; filled by speech.
+    always<advanceCharacterMovement>,   // 31. Character movement; releases sources waiting for a character.
+    always<advanceCharacterFrames>,     // 32. Character animation frames.
+    always<advanceItemFrames>,          // 33. Inventory item animation and frame scripts.
+    passThrough,                          // 34. Particle frames; filled by the particle system.
+    always<advanceRoomObjectFrames>,    // 35. Room object frames and their scripts.
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // with. Behaviour lives in src/sim (scheduler, room_change, camera) and the room commands.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "world/records.h"
@@ -11,13 +12,30 @@ namespace tessaly {
 
 struct Engine;
 
-// A room shown over the current one, with its own fade.
+// How far an overlay fade has come, as drawing uses it: alpha 0..255 and a colour of
+// that alpha (white for the overlay rooms, black for the menu and the text scene).
+struct FadeLook {
+    int alpha = 255;
+    uint32_t colour = 0xFFFFFFFF;
+};
+
+// A room shown over the current one, with its own fade. Closing only clears `opening`;
+// the fade stage closes the room once the fade has gone out.
 struct OverlayRoomState {
     int room = 1;  // room number; 1 when the last name matched no room
     bool open = false;
     bool opening = false;  // the fade moves toward fadeTicks while set, toward 0 otherwise
     int fadeTicks = 0;
     int fadeCounter = 0;
+    FadeLook fade;
+};
+
+// The built-in menu's fade; its length is the header's menuRoomFadeTicks. `menuOpen`
+// stays set until a closing fade has gone out.
+struct MenuFadeState {
+    bool menuFadeOpening = false;
+    int menuFadePosition = 0;
+    int menuAlpha = 255;
 };
 
 struct CoinState : OverlayRoomState {
@@ -63,6 +81,9 @@ struct ScheduleState {
 
     OverlayRoomState subRoom;
     CoinState coin;
+    MenuFadeState menuFade;
+    // The text scene's fade; its counter and direction live in Rtextmode.
+    FadeLook textSceneFade{255, 0xFF000000};
     CameraState camera;
     InteractionState interaction;
 

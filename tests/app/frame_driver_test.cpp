@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "script/command_line.h"
 #include "test_game.h"
 #include "world/text.h"
 
@@ -63,6 +64,62 @@ TEST(FrameLoop, ConversionErrorIsReportedAndTheGameGoesOn) {
     EXPECT_NE(errors.find("'1x' is not a valid integer value"), std::string::npos) << errors;
     EXPECT_EQ(e.konsole.log.back(), "\xA6'1x' is not a valid integer value");
     EXPECT_EQ(e.sim.stepCount, 4);
+}
+
+// A 24-bit bitmap of one colour (0xRRGGBB).
+std::string solidBitmap(int width, int height, uint32_t rgb) {
+    auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto le16 = [](uint32_t v) { return std::string{char(v), char(v >> 8)}; };
+    const int rowBytes = (width * 3 + 3) / 4 * 4;
+    std::string pixels(size_t(rowBytes) * height, '\0');
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            char* p = &pixels[size_t(y) * rowBytes + x * 3];
+            p[0] = char(rgb), p[1] = char(rgb >> 8), p[2] = char(rgb >> 16);
+        }
+    std::string out = "BM" + le32(uint32_t(54 + pixels.size())) + le32(0) + le32(54);
+    out += le32(40) + le32(width) + le32(height) + le16(1) + le16(24) + le32(0) + le32(uint32_t(pixels.size()));
+    return out + le32(2835) + le32(2835) + le32(0) + le32(0) + pixels;
+}
+
+// A screenshot shows the room the start script loads. The doubled 320-wide mode shows
+// the scene target drawn a tick earlier, so the frame before the shot must draw too.
+TEST(FrameLoop, ScreenshotShowsTheRoomOfTheStartScript) {
+    struct Case {
+        const char* resolution;
+        int scale;
+    };
+    for (const Case c : {Case{"640", 1}, Case{"320", 2}}) {
+        SCOPED_TRACE(c.resolution);
+        TempFolder dir, work;
+        GameBuilder g = test::smallGame();
+        g.header.resolution = c.resolution;
+        g.rooms[0].background = "wall";
+        g.addMedia(build::Archive::gfx, "wall", "bmp", solidBitmap(40, 30, 0x00FF00));
+        g.cutscenes[0].script = {"loadroom (hall)"};
+        ASSERT_EQ(g.writeGameFolder(dir.path()), std::nullopt);
+        Session session;
+        session.headless = true;
+        CommandLine line;
+        const std::string shot = (work.path() / "shot.png").string();
+        line.screenshots = {{60, shot}};
+        if (auto failure = startGame(session, line, dir.path())) {
+            shutdownGame(session);
+            GTEST_SKIP() << "no headless graphics: " << failure->message;
+        }
+        session.engine->services.runCommandLine = [](Engine& e, const std::string& l) { runCommandLine(e, l); };
+        FrameLoopOptions options;
+        options.maxSteps = 60;
+        options.screenshots = line.screenshots;
+        EXPECT_TRUE(runFrameLoop(session, options));
+        EXPECT_TRUE(std::filesystem::exists(shot));
+        // The back buffer still holds the frame of the screenshot.
+        auto pixel = [&](int x, int y) { return session.window->canvas().readPixels(-1, x, y, 1, 1); };
+        EXPECT_EQ(pixel(5, 5), (std::vector<uint8_t>{0, 255, 0, 255}));
+        EXPECT_EQ(pixel(39 * c.scale, 29 * c.scale), (std::vector<uint8_t>{0, 255, 0, 255}));
+        EXPECT_EQ(pixel(40 * c.scale + 2, 5), (std::vector<uint8_t>{0, 0, 0, 255}));
+        shutdownGame(session);
+    }
 }
 
 TEST(FrameLoop, StopSignalEndsTheLoopBeforeAnotherStep) {

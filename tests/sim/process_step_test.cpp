@@ -60,7 +60,12 @@ TEST(ProcessStep, StopConditionsEndTheStepAtTheirStage) {
         {"running", [](Engine&) {}, {true, true, true}},
         {"frozen", [](Engine& e) { e.sim.processFrozen = true; }, {false, false, false}},
         {"devPause", [](Engine& e) { e.sim.devPause = true; }, {true, false, false}},
-        {"menuOpen", [](Engine& e) { e.sim.menuOpen = true; }, {true, true, false}},
+        {"menuOpen",
+         [](Engine& e) {
+             e.sim.menuOpen = true;
+             e.schedule.menuFade.menuFadeOpening = true;
+         },
+         {true, true, false}},
         {"realTimeWait",
          [](Engine& e) {
              e.sim.realTimeWaitActive = true;
