@@ -50,8 +50,6 @@ bool existsInside(const fs::path& base, std::string_view windowsPath) {
 void saveRestartState(Engine&) {}
 // Loads the game fonts and the built-in font, and logs how many were loaded.
 void loadFonts(Engine&) {}
-// Preloads cursor images, object frames and the interface rooms' backgrounds.
-void preloadImages(Engine&) {}
 // Creates the effect render targets and the noise and scanline textures.
 void createEffectTargets(Session&) {}
 // Starts audio output, with reverb unless switched off.
@@ -62,8 +60,11 @@ void openWalkSounds(Engine&) {}
 void silenceMusic(Engine&) {}
 // Clears the names of the ten cached sound effects; the first voice plays on channel 4.
 void resetSoundCache(Engine&) {}
-// Resets the interpreter's queues, read positions and delayed commands.
-void resetInterpreter(Engine&) {}
+// The interpreter's queues, read positions and delayed commands, and the 100 functions.
+void resetInterpreter(Engine& engine) {
+    engine.script = ScriptState{};
+    for (Rfunction& function : engine.functions) function = Rfunction{};
+}
 // Resets the key timers and the particle, lightning and effect state.
 void resetInputAndEffects(Engine&) {}
 // Releases streams, textures and the audio library in the order they were started.
@@ -185,6 +186,7 @@ Failure resetGameState(Startup& s) {
     e.focusChar = "\"none\"";
     e.cutmode = Rcutmode{};
     e.cutmode.active = true;
+    e.cutmode.hideInterface = true;  // the start script runs as a plain cutscene
     e.cutmode.name = e.startScriptName;
     resetInterpreter(e);
     for (Rfunction& function : e.functions) function = Rfunction{};
@@ -249,7 +251,7 @@ Failure startGraphics(Startup& s) {
     // Without a canvas the images still keep their geometry, which drawing needs.
     createHoleImage(s.engine);
     loadFonts(s.engine);
-    preloadImages(s.engine);
+    preloadGameImages(s.engine);
     startRendering(s.engine, s.engine.services.canvas);
     if (needWindow) createEffectTargets(s.session);
     startAudio(s.engine);

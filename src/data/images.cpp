@@ -6,6 +6,7 @@
 #include "data/media.h"
 #include "platform/files.h"
 #include "world/lookup.h"
+#include "world/text.h"
 
 namespace tessaly {
 
@@ -249,6 +250,46 @@ void createHoleImage(Engine& engine) {
 
 void releaseAllImageTextures(Engine& engine) {
     for (Rimages& image : engine.imageSlots) releaseTiles(engine, image);
+}
+
+namespace {
+
+// The double-quote prefix keeps an image loaded over room changes.
+void preloadKept(Engine& engine, const std::string& name) {
+    if (!name.empty()) loadimage(engine, "\"" + name);
+}
+
+// Index of the named interface room after preloading its pictures; -1 when unnamed or
+// missing.
+int preloadInterfaceRoom(Engine& engine, const std::string& name) {
+    if (name.empty()) return -1;
+    const int index = engine.rooms.find(toLower(name));
+    if (index < 1) return -1;
+    const Rroom& room = engine.rooms[index];
+    preloadKept(engine, room.backgroundImage);
+    for (const Rroomobj& object : room.objects) {
+        if (object.name.empty() || !engine.objects.valid(object.objectIndex)) continue;
+        const Robj& definition = engine.objects[object.objectIndex];
+        for (const auto& state : definition.frames)
+            for (int n = 1; n <= state.stored(); ++n) {
+                preloadKept(engine, state.at(n).image);
+                preloadKept(engine, state.at(n).image2);
+            }
+    }
+    return index;
+}
+
+}  // namespace
+
+void preloadGameImages(Engine& engine) {
+    if (engine.textmode.overlayShown) preloadKept(engine, engine.textmode.overlayImage);
+    for (const auto& cursor : engine.mouse.images)
+        for (const std::string& image : cursor) preloadKept(engine, image);
+    const GameHeader& h = engine.header;
+    engine.taskbarRoom = engine.taskbarEnabled ? preloadInterfaceRoom(engine, h.taskbarRoomName) : -1;
+    engine.coinRoom = h.coinEnabled ? preloadInterfaceRoom(engine, h.coinRoomName) : -1;
+    if (engine.coinRoom < 1) engine.header.coinEnabled = false;
+    engine.overlayRoom = preloadInterfaceRoom(engine, h.interfaceRoomName);
 }
 
 }  // namespace tessaly

@@ -23,6 +23,13 @@ inline constexpr const char* kHoleImageName = "\"\"hole\"\"";
 // the quote) only counts one more load.
 void loadimage(Engine& engine, std::string_view name);
 
+// Start-up's preloading, so that the first frames do not stall: the text scene's
+// overlay image, every cursor image, and the backgrounds and object frames of the
+// interface rooms in use (taskbar, action coin, overlay), all kept for the whole game.
+// Also looks up those rooms (taskbarRoom, coinRoom, overlayRoom); a coin room that
+// does not exist switches the coin off.
+void preloadGameImages(Engine& engine);
+
 // Gives back one load; the last one frees the slot and its textures. The caller resets
 // the imageSlot caches of the frames that named the image.
 void unloadImage(Engine& engine, int slot);

@@ -149,7 +149,13 @@ bool isReferenceName(const std::string& name) {
 
 int numberValue(Engine& engine, const std::string& rawName) {
     const std::string name = stripBrackets(rawName);
-    if (isReferenceName(name)) return toInt(substitute(engine, "[" + name + "]"));
+    if (isReferenceName(name)) {
+        // The reference's own value: a negative one reads "-12", not the "~12" that
+        // marks a whole text beginning with a reference.
+        std::string value = substitute(engine, "[" + name + "]");
+        if (!value.empty() && value.front() == '~') value.front() = '-';
+        return toInt(value);
+    }
     const std::string variable = substitute(engine, name);
     int slot = -1;
     for (const Rrecentnum& recent : engine.recentNumbers)

@@ -59,7 +59,6 @@ std::optional<int> numberAt(const std::string& header, size_t position, size_t c
     return value;
 }
 
-void notFound(Engine& engine, const std::string& what) { log(engine, "Script-Update: " + what + " not found."); }
 void notANumber(Engine& engine, const std::string& text) {
     log(engine, "Script-Update: '" + text + "' is not a valid integer value.");
 }
@@ -73,7 +72,8 @@ LineList* scriptNamed(TableT& table, const std::string& name) {
 void updateNamed(Engine& engine, Update& update, const char* kind, LineList* target) {
     const std::string name = lowerFrom(update.header, 2);
     log(engine, std::string("Script-Update received for ") + kind + " : " + name + ".");
-    if (!target) return notFound(engine, std::string(kind) + " " + name);
+    // A target that does not exist consumes the file; the received line is all the log shows.
+    if (!target) return;
     replaceScript(*target, std::move(update.lines));
 }
 
@@ -92,19 +92,14 @@ void updateCharacter(Engine& engine, Update& update) {
     log(engine, "Script-Update received for Character : " + number + ".");
     int index = 0;
     if (!tryParseInt(number, index)) return notANumber(engine, number);
-    if (!engine.characters.valid(index) || engine.characters[index].name.empty())
-        return notFound(engine, "Character " + number);
+    if (!engine.characters.valid(index) || engine.characters[index].name.empty()) return;
     replaceScript(engine.characters[index].script, std::move(update.lines));
 }
 
 Rroom* roomNamedFrom(Engine& engine, const Update& update, size_t position) {
     const std::string name = lowerFrom(update.header, position);
     const int index = engine.rooms.find(name);
-    if (index < 1) {
-        notFound(engine, "Room " + name);
-        return nullptr;
-    }
-    return &engine.rooms[index];
+    return index < 1 ? nullptr : &engine.rooms[index];
 }
 
 void updateRoomObject(Engine& engine, Update& update) {
@@ -113,8 +108,7 @@ void updateRoomObject(Engine& engine, Update& update) {
     if (!room) return;
     const std::optional<int> number = numberAt(update.header, 2, 3);
     if (!number) return notANumber(engine, update.header.substr(1, 3));
-    if (*number < 1 || *number > static_cast<int>(room->objects.size()) || room->object(*number).name.empty())
-        return notFound(engine, "Roomobject " + std::to_string(*number));
+    if (*number < 1 || *number > static_cast<int>(room->objects.size()) || room->object(*number).name.empty()) return;
     replaceScript(room->object(*number).script, std::move(update.lines));
 }
 
@@ -125,8 +119,7 @@ void updateWalkmapCell(Engine& engine, Update& update) {
     const std::optional<int> x = numberAt(update.header, 2, 2);
     const std::optional<int> y = numberAt(update.header, 4, 2);
     if (!x || !y) return notANumber(engine, update.header.substr(1, 4));
-    if (!room->walkmap.hasScript(*x, *y))
-        return notFound(engine, "Walkmapscript " + std::to_string(*x) + ", " + std::to_string(*y));
+    if (!room->walkmap.hasScript(*x, *y)) return;
     replaceScript(room->walkmap.editCellScript(*x, *y), std::move(update.lines));
 }
 

@@ -109,8 +109,17 @@ Flow stageScreenEffects(Engine& engine) {
     return Flow::next;
 }
 
-// 20. Key timers join the wheel countdowns with the keyboard input.
+// 20. A key-down that no script tested expires when its countdown runs out.
 Flow stageInputCountdowns(Engine& engine) {
+    for (KeyState& key : engine.script.keyStates) {
+        if (key.countdown == -1) continue;
+        if (key.countdown < 1) {
+            key.countdown = -1;
+            key.pressed = false;
+        } else {
+            --key.countdown;
+        }
+    }
     Rmouse& mouse = engine.mouse;
     if (mouse.wheelDownTicks > 0) --mouse.wheelDownTicks;
     if (mouse.wheelUpTicks > 0) --mouse.wheelUpTicks;

@@ -260,9 +260,12 @@ struct LoopSource {
 constexpr LoopSource kLoop1{"ob2", &ScriptState::loop1Position, &ScriptState::loop1Wait, &RunningSource::runningLoop1};
 constexpr LoopSource kLoop2{"ob3", &ScriptState::loop2Position, &ScriptState::loop2Wait, &RunningSource::runningLoop2};
 
-void drainLoop(Engine& engine, const LoopSource& loop) {
+// `mayGoOn` is asked before every statement, so a statement that starts a scene stops
+// the loop at once.
+void drainLoop(Engine& engine, const LoopSource& loop, bool (*mayGoOn)(const Engine&)) {
     ScriptState& s = engine.script;
-    for (int n = 0; n < kMaxStatementsPerDrain && engine.screenState != "leer" && s.*loop.wait == 0; ++n) {
+    for (int n = 0; n < kMaxStatementsPerDrain && engine.screenState != "leer" && s.*loop.wait == 0 && mayGoOn(engine);
+         ++n) {
         const std::string statement = fetch(engine, loop.selector);
         if (statement == kEndCommand) {
             (s.*loop.position).rewind();
@@ -272,13 +275,14 @@ void drainLoop(Engine& engine, const LoopSource& loop) {
     }
 }
 
+bool loop1MayGoOn(const Engine&) { return true; }
+
+bool loop2MayGoOn(const Engine& engine) { return !holdsLoop2(engine) && !engine.script.textEntryActive; }
+
 void runLoops(Engine& engine) {
-    drainLoop(engine, kLoop1);
-    if (holdsLoop2(engine)) {
-        engine.script.loop2Position.rewind();
-    } else if (!engine.script.textEntryActive) {
-        drainLoop(engine, kLoop2);
-    }
+    drainLoop(engine, kLoop1, loop1MayGoOn);
+    drainLoop(engine, kLoop2, loop2MayGoOn);
+    if (holdsLoop2(engine)) engine.script.loop2Position.rewind();
 }
 
 // --- Walk-then-act ----------------------------------------------------------------------

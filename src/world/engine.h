@@ -181,7 +181,9 @@ struct Engine {
     bool textEnabled = true;
     int textSpeed = 3;
     std::string screenState = "leer";
-    int overlayRoom = -1;
+    int overlayRoom = -1;  // indices of the interface rooms, looked up at start-up; -1 none
+    int taskbarRoom = -1;
+    int coinRoom = -1;
     bool taskbarActive = false;
     bool taskbarEnabled = false;
     GameHeader header;

@@ -118,6 +118,7 @@ TEST(Startup, LeavesTheWorldReadyForTheFirstCutscene) {
     Engine& e = *session.engine;
     EXPECT_TRUE(e.cutmode.active);
     EXPECT_EQ(e.cutmode.name, "start");
+    EXPECT_TRUE(e.cutmode.hideInterface);
     EXPECT_EQ(e.screenState, "leer");
     EXPECT_EQ(e.focusChar, "\"none\"");
     EXPECT_TRUE(e.sim.switches.windowed);

@@ -353,3 +353,49 @@ TEST_F(ImageSlots, HoleImageIsSlotOneWithItsGreyKeyedOut) {
 
 }  // namespace
 }  // namespace tessaly
+
+namespace tessaly {
+namespace {
+
+TEST_F(ImageSlots, StartUpPreloadsCursorsAndInterfaceRoomsToStay) {
+    const std::string picture = bitmap(2, 2, white);
+    makeGame({{"arrow", "bmp"}, {"bar", "bmp"}, {"button", "bmp"}, {"glow", "bmp"}, {"hallbg", "bmp"}},
+             {{"arrow.bmp", picture}, {"bar.bmp", picture}, {"button.bmp", picture}, {"glow.bmp", picture},
+              {"hallbg.bmp", picture}});
+    engine.mouse.images[1][1] = "arrow";
+    engine.objects.add();
+    engine.objects[1].name = "knob";
+    engine.objects[1].frames[2].edit(3).image = "button";
+    engine.objects[1].frames[2].edit(3).image2 = "glow";
+    for (const char* name : {"hall", "taskbar"}) {
+        Rroom room;
+        room.name = name;
+        room.backgroundImage = std::string(name) == "hall" ? "hallbg" : "bar";
+        engine.rooms.add(std::move(room));
+    }
+    Rroomobj knob;
+    knob.name = "knob";
+    knob.objectIndex = 1;
+    engine.rooms[2].objects.push_back(knob);
+    engine.taskbarEnabled = true;
+    engine.header.taskbarRoomName = "TaskBar";
+    engine.header.coinEnabled = true;
+    engine.header.coinRoomName = "nowhere";
+
+    preloadGameImages(engine);
+
+    for (const char* kept : {"arrow", "bar", "button", "glow"}) {
+        SCOPED_TRACE(kept);
+        ASSERT_GT(findImage(engine, kept), 0);
+        EXPECT_EQ(slotOf(kept).name, std::string("\"") + kept);  // kept over room changes
+    }
+    EXPECT_EQ(findImage(engine, "hallbg"), -1);  // an ordinary room loads its own pictures
+    EXPECT_EQ(engine.taskbarRoom, 2);
+    EXPECT_EQ(engine.overlayRoom, -1);
+    EXPECT_EQ(engine.coinRoom, -1);
+    EXPECT_FALSE(engine.header.coinEnabled);  // the coin room does not exist
+    EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace
+}  // namespace tessaly

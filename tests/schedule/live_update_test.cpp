@@ -95,8 +95,12 @@ TEST(LiveUpdate, UnknownTargetsAndBadNumbersAreReportedAndTheFileRemoved) {
         EXPECT_EQ(s.hall().object(3).script, LineList{"old"});
         EXPECT_EQ(s.hall().walkmap.cellScript(12, 34), LineList{"old"});
         EXPECT_EQ(s.engine.characters[2].script, LineList{"old"});
+        // Known kinds log that the file was received; a number part that is not a number
+        // adds one line naming it; a missing target adds nothing.
         const bool knownKind = header[0] >= '0' && header[0] <= '8' && header[0] != '2';
-        EXPECT_EQ(s.engine.konsole.log.size(), knownKind ? 2u : 0u);
+        const std::string h = header;
+        const bool badNumber = h == "7x9" || h == "6abchall" || h == "5xx34hall";
+        EXPECT_EQ(s.engine.konsole.log.size(), knownKind ? (badNumber ? 2u : 1u) : 0u);
     }
 }
 

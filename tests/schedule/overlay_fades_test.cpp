@@ -88,6 +88,21 @@ TEST(OverlayFades, AnOverlayWithoutFadeIsOpaqueAndClosesAtTheNextStep) {
     EXPECT_FALSE(sub.open);
 }
 
+// What is drawn before the first fade step: a fading room starts invisible even after
+// a room that was shown without a fade.
+TEST(OverlayFades, OpeningStartsTheFadeFromNothing) {
+    Scenario s;
+    s.show(s.addRoom("hall"));
+    s.addRoom("inv");
+    const OverlayRoomState& sub = s.engine.schedule.subRoom;
+    s.run("subroom (inv; 0)");
+    EXPECT_EQ(sub.fade.colour, 0xFFFFFFFFu);
+    s.run("realreturn ()");
+    s.run("subroom (inv; 100)");
+    EXPECT_EQ(sub.fade.alpha, 0);
+    EXPECT_EQ(sub.fade.colour, 0x00FFFFFFu);
+}
+
 // The menu stays open, holding the world still, until a closing step finds the fade out.
 TEST(OverlayFades, MenuClosesWhenItsFadeHasGoneOut) {
     Scenario s;

@@ -120,6 +120,22 @@ TEST(Loops, Loop2StartsOverAfterACutsceneWhileLoop1GoesOn) {
     EXPECT_EQ(s.value("l2end"), 0);
 }
 
+// A statement of loop 2 that starts a scene stops loop 2 at once, and loop 2 starts
+// over from its top afterwards.
+TEST(Loops, Loop2StopsAtTheStatementThatStartsACutscene) {
+    Scenario s;
+    for (const char* name : {"a", "b"}) s.counter(name);
+    s.addScript("short", {"setnum (a; +0)"});
+    s.show(s.addRoom("hall", {"on (loop2) {setnum (a; +1) if_num (a; 1) cutscene (short) setnum (b; +1)}"}));
+    s.step();
+    EXPECT_TRUE(s.engine.cutmode.active);
+    EXPECT_EQ(s.value("a"), 1);
+    EXPECT_EQ(s.value("b"), 0);
+    s.steps(3);
+    EXPECT_FALSE(s.engine.cutmode.active);
+    EXPECT_EQ(s.value("b"), s.value("a") - 1);
+}
+
 TEST(Loops, BreakRewindsTheLoopForTheNextStep) {
     Scenario s;
     for (const char* name : {"a", "b"}) s.counter(name);

@@ -112,6 +112,10 @@ Engine conditionWorld() {
     door.x = 100.0f;
     door.y = 50.0f;
     engine.rooms[engine.currentRoom].objects.push_back(door);
+    Rroomobj crate;  // pushed partly off the left edge
+    crate.name = "crate";
+    crate.x = -12.0f;
+    engine.rooms[engine.currentRoom].objects.push_back(crate);
     const int hero = addCharacter(engine, "hero", "hall");
     engine.characters[hero].inventoryItems[2] = {"Key"};
     engine.focusChar = "hero";
@@ -166,6 +170,8 @@ TEST(Conditions, DecideAsTheWorldSays) {
         {"if_num (coins; 6)", true},
         {"if_num (coins; <6)", false},
         {"if_num ([coins]; 6)", true},
+        {"if_num (objx:crate; <0)", true},  // a negative reference value is a number
+        {"if_num ([objx:crate]; -12)", true},
         {"if_string (name; bob)", true},
         {"if_string (name; Rob)", false},
         {"if_string (nothing; )", true},

@@ -190,6 +190,28 @@ TEST(StepRate, FollowsTheSpeedFactor) {
     EXPECT_DOUBLE_EQ(s.engine.sim.stepRate, 50.0);
 }
 
+TEST(InputCountdowns, UntestedKeyDownExpiresAfterItsCountdown) {
+    SteppedEngine s;
+    KeyState& key = s.engine.script.keyStates[65];
+    key.pressed = true;
+    key.held = true;
+    key.countdown = 2;
+    KeyState& idle = s.engine.script.keyStates[66];
+    idle.pressed = true;  // no countdown running: left alone
+    std::vector<int> countdowns;
+    std::vector<bool> pressed;
+    for (int i = 0; i < 4; ++i) {
+        s.step();
+        countdowns.push_back(key.countdown);
+        pressed.push_back(key.pressed);
+    }
+    EXPECT_EQ(countdowns, (std::vector<int>{1, 0, -1, -1}));
+    EXPECT_EQ(pressed, (std::vector<bool>{true, true, false, false}));
+    EXPECT_TRUE(key.held);
+    EXPECT_TRUE(idle.pressed);
+    EXPECT_EQ(idle.countdown, -1);
+}
+
 TEST(InputCountdowns, WheelCountdownsFallToZero) {
     SteppedEngine s;
     s.engine.mouse.wheelDownTicks = 2;

@@ -1,4 +1,6 @@
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <chrono>
 #include <cstdio>
@@ -13,6 +15,18 @@
 
 namespace tessaly {
 namespace {
+
+// The OpenGL driver stays loaded until the process ends. Unloading it when the window
+// closes leaves its own allocations unreachable, which leak checkers then report as
+// leaks of an unknown module; the process is ending anyway.
+void keepGraphicsDriverLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && *info->dlpi_name) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
 
 constexpr int kMaxSurfaceSize = 16384;
 
@@ -141,6 +155,7 @@ bool SdlWindow::open(std::string& error) {
         error = std::string("no OpenGL 3.3 context: ") + SDL_GetError();
         return false;
     }
+    keepGraphicsDriverLoaded();
     vsync_ = !s.headless && s.vsync && SDL_GL_SetSwapInterval(1) == 0;
     if (!vsync_) SDL_GL_SetSwapInterval(0);
     if (!s.headless) SDL_ShowCursor(SDL_DISABLE);  // the game draws its own cursor

@@ -140,6 +140,9 @@ bool openOverlay(Engine& engine, const Command& command, OverlayRoomState& overl
     overlay.room = index;
     overlay.fadeTicks = static_cast<int>(roundHalfEven(ms / 20.0));
     overlay.fadeCounter = 0;
+    // Drawn before the next fade step: the fade starts from nothing, a room without a
+    // fade shows at once.
+    overlay.fade = overlay.fadeTicks < 1 ? FadeLook{} : FadeLook{0, 0x00FFFFFF};
     Rroom& room = engine.rooms[index];
     loadRoomImages(engine, room);
     collectEventBlock(engine, room.script, "enter", false, "on");
