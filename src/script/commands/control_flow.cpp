@@ -225,36 +225,33 @@ void clearAfterSkip(Rcutmode& cut) {
     cut.afterSkipRoom.clear();
 }
 
+// Starts the cutscene machinery from the top of its source; "donthide" keeps the
+// interface shown.
+void startCutscene(Engine& engine, const std::string& hideField, bool minicut) {
+    Rcutmode& cut = engine.cutmode;
+    cut.hideInterface = toLower(hideField) != "donthide";
+    cut.active = true;
+    cut.minicut = minicut;
+    cut.skipping = false;
+    clearAfterSkip(cut);
+    cut.readLine = 0;
+    cut.readColumn = 1;
+    cut.mayRun = false;
+    engine.script.queueWait = 1;
+}
+
 void cmdCutscene(Engine& engine, const Command& command) {
     if (engine.textmode.active) return;
     executeCommand(engine, "stopskip()");
     const std::string name = toLower(command.field(1));
     if (engine.scripts.find(name) < 1) return;
-    Rcutmode& cut = engine.cutmode;
-    cut.hideInterface = toLower(command.field(2)) != "donthide";
-    cut.name = name;
-    cut.minicut = false;
-    cut.skipping = false;
-    clearAfterSkip(cut);
-    cut.readLine = 0;
-    cut.readColumn = 1;
-    cut.mayRun = false;
-    cut.active = true;
-    engine.script.queueWait = 1;
+    engine.cutmode.name = name;
+    startCutscene(engine, command.field(2), false);
     engine.script.storedActionBlock.clear();
 }
 
 void cmdMinicut(Engine& engine, const Command& command) {
-    Rcutmode& cut = engine.cutmode;
-    cut.hideInterface = toLower(command.field(1)) != "donthide";
-    cut.active = true;
-    cut.minicut = true;
-    cut.skipping = false;
-    clearAfterSkip(cut);
-    cut.readLine = 0;
-    cut.readColumn = 1;
-    cut.mayRun = false;
-    engine.script.queueWait = 1;
+    startCutscene(engine, command.field(1), true);
 }
 
 void cmdStopSkip(Engine& engine, const Command&) {
