@@ -140,12 +140,19 @@ bool SdlWindow::open(std::string& error) {
     if (s.headless) {
         width = s.backBufferWidth;
         height = s.backBufferHeight;
-    } else if (!s.windowed) {
-        // A desktop-size borderless window: no display mode switch, the game is scaled.
-        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
     }
-    window_ = SDL_CreateWindow(cp1252ToUtf8(s.title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                               height, flags);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    SDL_DisplayMode desktop;
+    if (!s.headless && !s.windowed && SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+        // A desktop-size borderless window: no display mode switch, the game is scaled.
+        // Created at the desktop's size so it covers the screen even where no window
+        // manager applies the full-screen state.
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+        x = y = 0;
+        width = desktop.w;
+        height = desktop.h;
+    }
+    window_ = SDL_CreateWindow(cp1252ToUtf8(s.title).c_str(), x, y, width, height, flags);
     if (!window_) {
         error = std::string("the window cannot be created: ") + SDL_GetError();
         return false;
