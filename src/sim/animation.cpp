@@ -78,11 +78,12 @@ void turnTowardLookTo(Rroomchar& c) {
 void advanceIdleCountdown(Engine& engine, int index) {
     Rroomchar& c = engine.characters[index];
     const bool held = engine.cutmode.active || engine.textmode.active || engine.screenState != "voll";
-    if (held) {
+    // Held during scenes; the rules below still run, so a moving character draws its
+    // new countdown every step as at any other time.
+    if (held)
         c.idleCountdown = kIdleHold;
-        return;
-    }
-    if (c.animState >= 1 && c.animState <= 3 && c.idleCountdown > 0) --c.idleCountdown;
+    else if (c.animState >= 1 && c.animState <= 3 && c.idleCountdown > 0)
+        --c.idleCountdown;
     if (c.idleCountdown == 1 && c.idleEnabled) c.lookTo = 1;  // face the viewer first
     bool started = false;
     if (c.idleCountdown == 0 && c.lookTo == kNoTurn) {

@@ -1,3 +1,4 @@
+#include <set>
 #include <vector>
 
 #include "data/character_images.h"
@@ -181,6 +182,20 @@ TEST_F(Animation, IdleIsHeldDuringScenesAndInState33) {
     step(5);
     EXPECT_NE(hero().animState, 13);
     EXPECT_EQ(hero().animState, 33);
+}
+
+TEST_F(Animation, AStateAboveThreeDrawsItsCountdownEvenDuringScenes) {
+    engine.cutmode.active = true;
+    engine.characterDefs[1].ownLeftImages = true;
+    hero().direction = 4;  // shown in state 33
+    std::set<int> seen;
+    for (int n = 0; n < 5; ++n) {
+        step();
+        EXPECT_GE(hero().idleCountdown, 1000);
+        EXPECT_LT(hero().idleCountdown, 1250);
+        seen.insert(hero().idleCountdown);
+    }
+    EXPECT_GT(seen.size(), 1u);
 }
 
 TEST_F(Animation, ImagesAreReleasedOneRoomChangeAfterLeaving) {
