@@ -134,8 +134,15 @@ json stateToJson(const Engine& engine) {
         {"step", engine.sim.stepCount},
         {"screenState", utf8(engine.screenState)},
         {"currentRoom", roomName(engine, engine.currentRoom)},
+        {"fadeLevel", engine.schedule.fadeLevel},
         {"fadeKind", engine.fadeKind},
         {"focusChar", utf8(engine.focusChar)},
+        {"waits",
+         {{"queue", engine.script.queueWait},
+          {"main", engine.script.mainWait},
+          {"loop1", engine.script.loop1Wait},
+          {"loop2", engine.script.loop2Wait}}},
+        {"currentAction", utf8(engine.script.currentAction)},
     };
     addWorld(out, engine);
     addVariables(out, engine);

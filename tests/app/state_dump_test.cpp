@@ -9,6 +9,8 @@ TEST(StateDump, WorldAsJsonWithUtf8TextsAndTheEnginesOwnValues) {
     Engine engine;
     engine.sim.stepCount = 12;
     engine.screenState = "voll";
+    engine.script.loop2Wait = 5;
+    engine.script.currentAction = "use";
     Rroom hall;
     hall.name = "hall";
     hall.scrollX = 40;
@@ -75,9 +77,11 @@ TEST(StateDump, WorldAsJsonWithUtf8TextsAndTheEnginesOwnValues) {
     EXPECT_EQ(j["globalInventories"].size(), 5u);
     EXPECT_EQ(j["cutscene"]["active"], true);
     EXPECT_EQ(j["cutscene"]["name"], "intro");
+    EXPECT_EQ(j["fadeLevel"], 0);
+    EXPECT_EQ(j["waits"]["loop2"], 5);
+    EXPECT_EQ(j["currentAction"], "use");
     // What the engine does not keep yet is left out rather than invented.
     EXPECT_FALSE(j.contains("hoverTarget"));
-    EXPECT_FALSE(j.contains("currentAction"));
 }
 
 TEST(StateDump, RoomOutsideTheTableHasNoName) {
