@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 std::string LoadError::text() const {
     if (line > 0) return file + ", line " + std::to_string(line) + ": " + message;
-    return file + ": " + message;
+    return file.empty() ? message : file + ": " + message;
 }
 
 namespace {
@@ -921,7 +921,11 @@ std::optional<LoadError> readGameData(Engine& engine, const std::string& dataFil
     if (!engine.services.archive) return LoadError{dataFileName, 0, "no archive service"};
     ExtractResult extracted =
         engine.services.archive->extract(dataDir / dataFileName, {"*"}, dataDir, engine.archivePassword);
-    if (!extracted.ok) return LoadError{dataFileName, 0, extracted.error};
+    // The archive service's errors already name the archive.
+    if (!extracted.ok) return LoadError{"", 0, extracted.error};
+    for (const std::string& entry : extracted.refused)
+        consoleLog(engine, std::string(1, kEngineMark) + "Entry '" + entry + "' of " + dataFileName +
+                               " refused: it would leave the data folder");
 
     const auto first = findFirstMatching(dataDir, "*.001");
     if (!first) return LoadError{"*.001", 0, "file not found"};

@@ -433,6 +433,8 @@ TEST(GameReader, ErrorsNameFileAndLine) {
 class FakeArchive : public ArchiveService {
 public:
     std::map<std::string, std::string> files;
+    std::vector<std::string> refused;
+    std::string error;
     std::string passwordSeen;
 
     ExtractResult extract(const std::filesystem::path&, const std::vector<std::string>& patterns,
@@ -444,6 +446,9 @@ public:
             std::ofstream(targetDir / name, std::ios::binary) << data;
             result.extracted.push_back(name);
         }
+        result.refused = refused;
+        result.ok = error.empty();
+        result.error = error;
         return result;
     }
 };
@@ -482,6 +487,22 @@ TEST_F(ReadGameDataTest, MissingRequiredFileIsNamed) {
     auto error = readGameData(engine, "game.dat");
     ASSERT_TRUE(error);
     EXPECT_EQ(error->text(), "MyGame.002: file not found");
+}
+
+TEST_F(ReadGameDataTest, ArchiveErrorsAreReportedAsTheArchiveGivesThem) {
+    archive.error = "game.dat: cannot open archive (Not a zip archive)";
+    auto error = readGameData(engine, "game.dat");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->text(), "game.dat: cannot open archive (Not a zip archive)");
+}
+
+TEST_F(ReadGameDataTest, RefusedEntriesAreLoggedAndTheGameStillReads) {
+    archive.refused = {"../evil.001"};
+    auto error = readGameData(engine, "game.dat");
+    ASSERT_FALSE(error) << error->text();
+    ASSERT_FALSE(engine.konsole.log.empty());
+    EXPECT_EQ(engine.konsole.log.front(),
+              std::string(1, kEngineMark) + "Entry '../evil.001' of game.dat refused: it would leave the data folder");
 }
 
 }  // namespace
