@@ -10,5 +10,11 @@ GAME=build/games/demo
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec build/src/app/tessaly -window "$GAME" "$@"
 else
-  exec build/src/app/tessaly --headless --steps 500 --log - "$GAME" "$@"
+  STEPS=500
+  STATE=build/demo-state.json
+  build/src/app/tessaly --headless --steps "$STEPS" --log - --dump-state "$STATE" "$GAME" "$@"
+  echo
+  echo "No display: the demo ran headless for $STEPS steps ($((STEPS / 50)) s of game time)."
+  echo "Its console log is above; the game state at the end is in $STATE."
+  echo "With a display (DISPLAY or WAYLAND_DISPLAY set) this command opens a window."
 fi
