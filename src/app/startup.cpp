@@ -10,6 +10,7 @@
 
 #include "app/config_file.h"
 #include "app/graphics.h"
+#include "app/splash.h"
 #include "data/game_reader.h"
 #include "data/images.h"
 #include "data/media.h"
@@ -246,6 +247,7 @@ Failure startGraphics(Startup& s) {
             return fail(kGraphicsFailure);
         }
         connectWindow(s.engine, *s.session.window, s.session.headless);
+        s.session.splash.reset();
         s.session.window->canvas().setAntialias(s.engine.header.headerFlag5 == 0);  // flag 5 switches it off
     }
     // Without a canvas the images still keep their geometry, which drawing needs.
@@ -299,6 +301,15 @@ void removeTree(const fs::path& dir) {
     fs::remove_all(dir, ec);
 }
 
+// Shown before anything else so the player sees the game is starting.
+void showStartupSplash(Session& session, const CommandLine& line, const fs::path& gameDir) {
+    if (session.headless || line.config) return;
+    std::optional<Picture> picture = chooseSplashPicture(gameDir);
+    PixelData pixels;
+    if (picture) pixels = {picture->width, picture->height, picture->rgba.data()};
+    session.splash = openSplash(picture ? &pixels : nullptr);
+}
+
 }  // namespace
 
 Paths choosePaths(const fs::path& gameDir, bool gameFolderWritable, const fs::path& userDataHome) {
@@ -332,6 +343,7 @@ std::string defaultSlotNames() {
 }
 
 std::optional<StartupFailure> startGame(Session& session, const CommandLine& line, const fs::path& gameDir) {
+    showStartupSplash(session, line, gameDir);
     if (!session.archive) session.archive = std::make_unique<ZipArchiveService>();
     if (!session.clock && session.headless) {
         auto clock = std::make_unique<VirtualClock>();
@@ -343,7 +355,11 @@ std::optional<StartupFailure> startGame(Session& session, const CommandLine& lin
     engine.paths = choosePaths(gameDir, folderWritable(gameDir), userDataHome());
     Startup startup{session, engine, line, gameDir, {}};
     for (Step step : kSteps)
-        if (auto failure = step(startup)) return failure;
+        if (auto failure = step(startup)) {
+            session.splash.reset();  // before the message box shows
+            return failure;
+        }
+    session.splash.reset();
     return std::nullopt;
 }
 
@@ -362,6 +378,7 @@ void shutdownGame(Session& session) {
     }
     disconnectWindow(engine);
     session.window.reset();
+    session.splash.reset();
     session.lock.release();
 }
 

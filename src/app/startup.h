@@ -23,6 +23,7 @@ struct Session {
     std::unique_ptr<ArchiveService> archive;
     std::unique_ptr<Clock> clock;
     VirtualClock* virtualClock = nullptr;  // set in headless runs
+    std::unique_ptr<Splash> splash;  // shown until the game window is up
     std::unique_ptr<Window> window;
     bool headless = false;
     bool running = false;  // start-up completed; shutdown has work to do

@@ -56,6 +56,17 @@ std::unique_ptr<Window> createWindow(const WindowSettings& settings, std::string
 // 0 for names that map to nothing. For replayed input.
 int virtualKeyFromName(const std::string& name);
 
+// The borderless window shown while the game starts; closes when destroyed.
+class Splash {
+public:
+    virtual ~Splash() = default;
+};
+
+// Shows the splash centred on the screen at the picture's size, pixels of red 1, green 1,
+// blue 1 transparent where the system can shape windows; without a picture it shows a
+// "Loading..." panel. nullptr when no splash can show (no display): start-up goes on.
+std::unique_ptr<Splash> showSplash(const PixelData* picture);
+
 // An error message box with one OK button; on stderr when no display exists.
 void showErrorMessage(const std::string& title, const std::string& message, bool headless);
 
