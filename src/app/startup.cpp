@@ -11,6 +11,7 @@
 #include "app/config_file.h"
 #include "app/graphics.h"
 #include "app/splash.h"
+#include "data/fonts.h"
 #include "data/game_reader.h"
 #include "data/images.h"
 #include "data/media.h"
@@ -49,8 +50,6 @@ bool existsInside(const fs::path& base, std::string_view windowsPath) {
 
 // Saves the state just built as the restart state (slot 99) for "restart".
 void saveRestartState(Engine&) {}
-// Loads the game fonts and the built-in font, and logs how many were loaded.
-void loadFonts(Engine&) {}
 // Creates the effect render targets and the noise and scanline textures.
 void createEffectTargets(Session&) {}
 // Starts audio output, with reverb unless switched off.
@@ -252,7 +251,7 @@ Failure startGraphics(Startup& s) {
     }
     // Without a canvas the images still keep their geometry, which drawing needs.
     createHoleImage(s.engine);
-    loadFonts(s.engine);
+    if (auto error = loadFonts(s.engine)) return fail(*error);
     preloadGameImages(s.engine);
     startRendering(s.engine, s.engine.services.canvas);
     if (needWindow) createEffectTargets(s.session);
@@ -368,6 +367,7 @@ void shutdownGame(Session& session) {
     if (session.running) {
         // Textures belong to the canvas and must go before it does.
         releaseAllImageTextures(engine);
+        releaseFonts(engine);
         releaseMediaAndAudio(session);
         disconnectWindow(engine);
         session.window.reset();

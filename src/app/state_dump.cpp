@@ -48,7 +48,7 @@ json character(const Rroomchar& c) {
         {"scalePercent", c.scalePercent},
         {"perspectiveScale", c.perspectiveScale},
         {"tint", json::array({c.tint[1], c.tint[2], c.tint[3]})},
-        {"speech", utf8(c.speechText)},
+        {"speech", c.speechTicks >= 1 ? utf8(c.speechText) : std::string()},
     };
     addInventories(out, "inventories", "inventoryCounts", c.inventoryItems, c.inventoryCounts);
     return out;
@@ -110,17 +110,44 @@ void addTexts(json& out, const Engine& engine) {
     for (int slot = 1; slot <= engine.textLines.size(); ++slot) {
         const RTextline& t = engine.textLines[slot];
         if (t.text.empty() && !t.visible) continue;
-        texts.push_back({{"slot", slot}, {"text", utf8(t.text)}, {"x", t.x}, {"y", t.y}, {"visible", t.visible}});
+        texts.push_back({{"slot", slot},
+                         {"text", utf8(t.text)},
+                         {"x", t.x},
+                         {"y", t.y},
+                         {"visible", t.visible},
+                         {"font", t.font}});
     }
     out["texts"] = std::move(texts);
+    const OffSpeech& off = engine.text.offSpeech;
+    out["offSpeech"] = {{"text", engine.schedule.offSpeechTicks >= 1 ? utf8(off.text) : std::string()},
+                        {"x", off.x},
+                        {"y", off.y}};
+}
+
+// The rows of the running scene that have been decided (every level), shown or hidden;
+// a row offered now carries its text.
+json textSceneChoices(const Engine& engine) {
+    const Rtextmode& t = engine.textmode;
+    json choices = json::array();
+    const int scene = engine.scripts.find(t.sceneName);
+    if (!t.active || scene < 1) return choices;
+    for (int level = 1; level <= 9; ++level)
+        for (int row = 1; row <= 9; ++row) {
+            const uint8_t state = t.rowState(scene, level, row);
+            if (state > 1) continue;
+            std::string text;
+            for (int i = 1; level == t.level && i <= std::min(t.choiceCount, t.choiceTexts.size()); ++i)
+                if (t.choiceTexts[i].size() > 0 && t.choiceTexts[i][0] == char('0' + row)) text = t.choiceTexts[i].substr(1);
+            choices.push_back({{"level", level}, {"row", row}, {"text", utf8(text)}, {"shown", state == 1}});
+        }
+    return choices;
 }
 
 void addScenes(json& out, const Engine& engine) {
     out["cutscene"] = {{"active", engine.cutmode.active}, {"name", utf8(engine.cutmode.name)}};
-    json choices = json::array();
-    for (int i = 1; i <= std::min(engine.textmode.choiceCount, engine.textmode.choiceTexts.size()); ++i)
-        choices.push_back(utf8(engine.textmode.choiceTexts[i]));
-    out["textScene"] = {{"active", engine.textmode.active}, {"level", engine.textmode.level}, {"choices", choices}};
+    out["textScene"] = {{"active", engine.textmode.active},
+                        {"level", engine.textmode.level},
+                        {"choices", textSceneChoices(engine)}};
     json functions = json::array();
     for (const Rfunction& f : engine.functions)
         if (!f.name.empty()) functions.push_back({{"name", utf8(f.name)}, {"runCount", f.runCount}});
@@ -143,6 +170,7 @@ json stateToJson(const Engine& engine) {
           {"loop1", engine.script.loop1Wait},
           {"loop2", engine.script.loop2Wait}}},
         {"currentAction", utf8(engine.script.currentAction)},
+        {"language", engine.script.currentLanguage},
     };
     addWorld(out, engine);
     addVariables(out, engine);

@@ -53,6 +53,10 @@ int durationTicks(Engine& engine, std::string_view text);
 // Milliseconds of the same text, for real-time waits.
 long long durationMilliseconds(Engine& engine, std::string_view text);
 
+// The number slot of that name, else the first free slot, which takes the name; -1 (and
+// a console line) when all 3000 are used.
+int numberSlotOrNew(Engine& engine, const std::string& name);
+
 // Sets the wait counter of the source the executing command came from.
 void setSourceWait(Engine& engine, int ticks);
 // Makes the executing source wait for a character: counter -1 and the character's mark.

@@ -12,6 +12,7 @@
 #include "sim/pacing.h"
 #include "script/room_change.h"
 #include "sim/scheduler.h"
+#include "sim/text_stages.h"
 #include "world/clock.h"
 #include "world/text.h"
 
@@ -123,6 +124,7 @@ Flow stageInputCountdowns(Engine& engine) {
     Rmouse& mouse = engine.mouse;
     if (mouse.wheelDownTicks > 0) --mouse.wheelDownTicks;
     if (mouse.wheelUpTicks > 0) --mouse.wheelUpTicks;
+    if (engine.textmode.choiceDelay > 0) --engine.textmode.choiceDelay;
     return Flow::next;
 }
 
@@ -139,8 +141,8 @@ constexpr std::array<Stage, 35> kStages = {
     stageDoubleClickWindow,             // 10
     passThrough,                          // 11. Keyboard focus: the window keeps it itself.
     stageMenuOpen,                      // 12
-    passThrough,                          // 13. Re-substitution of 500 text lines a step; filled by text substitution.
-    passThrough,                          // 14. Fade-in and fade-out of text lines; filled by text drawing.
+    always<advanceTextRefresh>,         // 13. Re-substitution of 500 text lines a step and of the prompt.
+    always<advanceTextFades>,           // 14. Fade-in and fade-out of text lines.
     passThrough,                          // 15. Particle simulation with pre-warm passes; particle system.
     stageScreenEffects,                 // 16
     always<advanceColourFades>,         // 17. Colour fades of characters, the room and room objects.
@@ -156,7 +158,7 @@ constexpr std::array<Stage, 35> kStages = {
     always<advanceRoomTransition>,      // 27. Fade-in/fade-out and the enter, loop and exit blocks.
     always<advanceScrolling>,           // 28. Scrolling toward targets, following the focus character.
     always<advanceCharacterImages>,     // 29. Loading and releasing character images on room entry.
-    passThrough,                          // 30. Speech countdowns and their text fades; filled by speech.
+    always<advanceSpeechCountdowns>,    // 30. Speech countdowns and their text fades.
     always<advanceCharacterMovement>,   // 31. Character movement; releases sources waiting for a character.
     always<advanceCharacterFrames>,     // 32. Character animation frames.
     always<advanceItemFrames>,          // 33. Inventory item animation and frame scripts.

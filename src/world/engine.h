@@ -16,6 +16,7 @@
 #include "world/script_state.h"
 #include "world/sim_state.h"
 #include "world/table.h"
+#include "world/text_state.h"
 
 namespace tessaly {
 
@@ -190,6 +191,7 @@ struct Engine {
     SimState sim;
     MotionState motion;
     RenderState render;
+    TextState text;
 
     // The current archive password: the default until the game supplies its own. It is
     // a secret of the game: never logged, shown or written anywhere.

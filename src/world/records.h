@@ -354,15 +354,19 @@ struct Rcutscene {
     LineList script;
 };
 
+// A text output placed by scripts (`textout` and friends).
 struct RTextline {
-    std::string text;
-    std::string mainText;
+    std::string text;        // shown: sourceText substituted, rebuilt every second step
+    std::string sourceText;  // after the language lookup, before substitution
     int font = 1;
     int color = 0;
     bool visible = false;
     float x = 1.0f, y = 1.0f;
-    int bindKind = 0;
+    int bindKind = 0;  // 0 screen, 1 the room bindTarget, 2 menu, 3 "any" room, 4 taskbar
     std::string bindTarget;
+    int fadeCounter = 0;
+    int fadeAlpha = 0;
+    bool hidden = false;  // fading out; switches itself off at 0
     int targetX = 1, targetY = 1;
     int moveDuration = 0;
     double moveFactorX = 0.0, moveFactorY = 0.0;
@@ -418,6 +422,20 @@ struct Rcutmode {
     bool hideInterface = false;  // the interface is hidden unless started with "donthide"
 };
 
+// The text scene (dialogue choices). Started by `textscene`; run by the scheduler's
+// text-scene machine (stage 21) through machineState:
+//   1  build: the choices of `level` are collected into choiceTexts[1..choiceCount]
+//      (each text is the row's digit followed by its shown text, or an item name with
+//      itemStyle); state 2 once there are some.
+//   2  shown: waiting for the player. The mouse keeps selectedChoice (1..choiceCount
+//      under the pointer, else -1; render/text_scene.h gives the rows' rectangles). A
+//      click on a selected choice queues the scene's "row" block named by the choice's
+//      first character to mainQueue (keyword "row", store mode off), clears `opening`
+//      (the choices fade out), sets choiceDelay to 25 and machineState to 3.
+//   3  running the picked row's block; once mainQueue is empty the machine goes back to
+//      1 with `opening` set and fadeCounter 0 (the choices fade in again).
+// fadeCounter moves toward the header's textSceneFadeTicks while `opening`, toward 0
+// otherwise (stage 9); `endscene` sets `ending`, and the scene ends when the fade is out.
 struct Rtextmode {
     bool active = false;
     bool ready = false;
@@ -429,7 +447,8 @@ struct Rtextmode {
     // scripts with a decided row have an entry.
     std::unordered_map<int, std::array<uint8_t, 81>> rowStates;
     int choiceCount = 0;
-    int selectedChoice = -1;
+    int selectedChoice = -1;  // the choice under the mouse, 1..choiceCount; -1 none
+    int choiceDelay = 0;      // steps the picked choice stays drawn (set when a choice is picked)
     int areaX = 0, areaY = 0, areaWidth = 0;
     bool overlayShown = false;
     std::string overlayImage;

@@ -198,6 +198,8 @@ std::string cp1252ToUtf8(std::string_view text) {
     return out;
 }
 
+char32_t cp1252CodePoint(unsigned char c) { return c >= 0x80 && c < 0xA0 ? kHighControls[c - 0x80] : c; }
+
 bool wildcardMatch(std::string_view pattern, std::string_view name) {
     // Iterative matcher with single backtracking point: linear in practice, no recursion.
     size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;

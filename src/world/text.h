@@ -57,6 +57,8 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix);
 
 // Windows-1252 bytes to UTF-8, for text leaving the program.
 std::string cp1252ToUtf8(std::string_view text);
+// The Unicode code point of one Windows-1252 byte; 0 for the five unused codes.
+char32_t cp1252CodePoint(unsigned char c);
 
 // Glob match with "*" and "?", case-insensitive; used for archive patterns.
 bool wildcardMatch(std::string_view pattern, std::string_view name);

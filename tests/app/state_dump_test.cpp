@@ -28,6 +28,7 @@ TEST(StateDump, WorldAsJsonWithUtf8TextsAndTheEnginesOwnValues) {
     hero.roomName = "hall";
     hero.x = 110;
     hero.speechText = "Caf\xE9 \xA6";
+    hero.speechTicks = 1;  // shown while its countdown is at least 1
     hero.inventoryItems[1] = {"key"};
     hero.inventoryCounts[1] = {3};
     engine.characters.add(hero);

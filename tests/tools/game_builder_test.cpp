@@ -42,7 +42,7 @@ GameBuilder richGame(const std::string& version) {
     GameBuilder g;
     g.name = "Demo";
     g.header.version = version;
-    g.header.fonts = {{"Arial", 100}, {"Times", 0}};
+    g.header.fonts = {{"Arial", 100, "", 16}, {"Times", 0, "", 16}};
     g.header.startScript = "Intro";
     g.header.mainScript = "Main";
     g.header.interfaceRoom = "Bar";

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <variant>
 #include <system_error>
 
 #include "platform/impl/zip_writer.h"
@@ -486,6 +488,52 @@ constexpr ArchiveName kArchiveNames[] = {{Archive::gfx, "gfx.dat"},
                                          {Archive::movie, "movie.dat"},
                                          {Archive::fonts, "fonts.dat"}};
 
+std::variant<FontFiles, std::string> renderBuildFont(const Font& font, const std::string& description,
+                                                     const std::string& bitmapPrefix) {
+    return renderFont(font.file.empty() ? kDefaultFontFile : font.file, font.size, description, bitmapPrefix);
+}
+
+std::vector<ZipEntry> zipEntries(const FontFiles& files) {
+    std::vector<ZipEntry> entries;
+    for (const auto& [name, bytes] : files) entries.push_back({name, bytes});
+    return entries;
+}
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::string& out) {
+    std::ifstream in(file, std::ios::binary);
+    out.assign(std::istreambuf_iterator<char>(in), {});
+    if (!in && !in.eof()) return "cannot read " + file.string();
+    return std::nullopt;
+}
+
+// Font n's archive "font.00" + n (its description and bitmaps) inside fonts.dat. The
+// nested archive is written through a scratch file beside the output.
+std::optional<std::string> addGameFonts(const std::vector<Font>& fonts, const std::filesystem::path& data,
+                                        const std::string& password, std::map<std::string, std::string>& entries) {
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        const std::string archive = "font.00" + n;
+        if (entries.count(archive)) continue;
+        auto rendered = renderBuildFont(fonts[i], "fontdata.00" + n, "font" + n);
+        if (auto* error = std::get_if<std::string>(&rendered)) return "font " + n + ": " + *error;
+        const std::filesystem::path scratch = data / (archive + ".part");
+        auto e = writeZip(scratch, zipEntries(std::get<FontFiles>(rendered)), password);
+        if (!e) e = readWholeFile(scratch, entries[archive]);
+        std::error_code ec;
+        std::filesystem::remove(scratch, ec);
+        if (e) return e;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> writeBuiltinFont(const Font& font, const std::filesystem::path& file,
+                                            const std::string& password) {
+    if (font.file.empty()) return std::nullopt;
+    auto rendered = renderBuildFont(font, "fontdata.sta", "fontsta");
+    if (auto* error = std::get_if<std::string>(&rendered)) return "built-in font: " + *error;
+    return writeZip(file, zipEntries(std::get<FontFiles>(rendered)), password);
+}
+
 }  // namespace
 
 FxShape build::defaultFxShape(int k) {
@@ -618,17 +666,20 @@ std::optional<std::string> GameBuilder::writeGameFolder(const std::filesystem::p
     if (auto e = writeZip(data / "game.dat", texts, kDefaultPassword)) return e;
 
     const std::string& mediaPassword = password.empty() ? std::string(kDefaultPassword) : password;
+    auto files = archiveFiles;
+    if (auto e = addGameFonts(header.fonts, data, mediaPassword, files[Archive::fonts])) return e;
     for (const auto& [archive, file] : kArchiveNames) {
         // The four media archives always exist (start-up opens the music archive);
         // the font archive only when the game has fonts.
-        auto it = archiveFiles.find(archive);
-        bool empty = it == archiveFiles.end() || it->second.empty();
+        auto it = files.find(archive);
+        bool empty = it == files.end() || it->second.empty();
         if (empty && archive == Archive::fonts) continue;
         std::vector<ZipEntry> entries;
         if (!empty)
             for (const auto& [entryName, bytes] : it->second) entries.push_back({entryName, bytes});
         if (auto e = writeZip(data / file, entries, mediaPassword)) return e;
     }
+    if (auto e = writeBuiltinFont(builtinFont, data / "font.dat", mediaPassword)) return e;
     if (auto e = writeFile(data / "unzdll.dll", "")) return e;
     return writeFile(dir / "bass.dll", "");
 }

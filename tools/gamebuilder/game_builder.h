@@ -11,15 +11,21 @@
 #include <utility>
 #include <vector>
 
+#include "gamebuilder/font_render.h"
+
 namespace tessaly {
 
 using ScriptLines = std::vector<std::string>;
 
 namespace build {
 
+// A font of the game: its name in the game data and the TrueType font (with its size in
+// pixels) that the builder renders into the engine's bitmap font format.
 struct Font {
     std::string name = "Arial";
-    int fadeMs = 0;  // written from version 2.3 on
+    int fadeMs = 0;    // written from version 2.3 on
+    std::string file;  // empty: DejaVu Sans
+    int size = 16;
 };
 
 struct Action {
@@ -252,6 +258,10 @@ struct GameBuilder {
     std::string password;                    // empty: the archives use the default password
     std::vector<build::PoolEntry> imagePool, soundPool, musicPool, moviePool;
     std::map<build::Archive, std::map<std::string, std::string>> archiveFiles;  // entry name -> bytes
+    // The engine's built-in font, written as data/font.dat; an empty file writes none.
+    // Game fonts (header.fonts) go into data/fonts.dat unless archiveFiles already holds
+    // their archive ("font.00" + n).
+    build::Font builtinFont{"builtin", 0, kDefaultBuiltinFontFile, 12};
 
     // Adds a pool entry (name -> name.extension) and its file to the matching archive.
     void addMedia(build::Archive archive, const std::string& mediaName, const std::string& extension,

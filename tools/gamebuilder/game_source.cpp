@@ -216,10 +216,30 @@ private:
     std::set<std::string> known_;
 };
 
+// The TrueType file and size a font is rendered from: a file of the source folder, or
+// an installed font named by its absolute path (DejaVu Sans when none is given).
+void readFontSource(ObjectReader& o, Font& f) {
+    o.get("file", f.file);
+    o.get("size", f.size);
+    if (!f.file.empty() && !fs::path(f.file).is_absolute())
+        f.file = o.context().resolve(f.file, o.childPath("file")).string();
+}
+
 void readValue(const Context& ctx, const json& j, const std::string& path, Font& f) {
     ObjectReader o(ctx, j, path);
     o.required("name", f.name);
     o.get("fadeMs", f.fadeMs);
+    readFontSource(o, f);
+    o.finish();
+}
+
+struct BuiltinFont {
+    Font& font;
+};
+
+void readValue(const Context& ctx, const json& j, const std::string& path, BuiltinFont& b) {
+    ObjectReader o(ctx, j, path);
+    readFontSource(o, b.font);
     o.finish();
 }
 
@@ -533,6 +553,8 @@ GameBuilder readGame(const Context& ctx, const json& j) {
     o.get("rooms", game.rooms);
     o.get("cutscenes", game.cutscenes);
     o.get("languages", game.languages);
+    BuiltinFont builtin{game.builtinFont};
+    o.get("builtinFont", builtin);
     o.markKnown("media");
     if (j.contains("media")) {
         ObjectReader media(ctx, j["media"], "media");

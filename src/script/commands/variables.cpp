@@ -19,8 +19,10 @@ void logNoSlot(Engine& engine, const char* table, const std::string& name) {
     consoleLog(engine, std::string(1, kEngineMark) + "No free slot in the " + table + " for " + name);
 }
 
+}  // namespace
+
 // The first free number slot, growing the table up to its capacity; -1 when full.
-int freeNumberSlot(Engine& engine) {
+static int freeNumberSlot(Engine& engine) {
     for (int i = 1; i <= engine.numbers.size(); ++i)
         if (engine.numbers[i].name.empty()) return i;
     return engine.numbers.full() ? -1 : engine.numbers.add();
@@ -38,6 +40,8 @@ int numberSlotOrNew(Engine& engine, const std::string& name) {
     engine.numbers[free].name = name;
     return free;
 }
+
+namespace {
 
 void rememberRecent(Engine& engine, const std::string& name, int slot) {
     auto& recent = engine.recentNumbers;

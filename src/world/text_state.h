@@ -1,0 +1,78 @@
+// State of text on screen: the loaded fonts, the off-screen narrator, the text-entry
+// prompt and the text settings the commands change. Fonts are loaded by src/data/fonts,
+// drawn by src/render/text, set by src/script/commands/text and advanced by the process
+// step (text refresh, fades, speech countdowns).
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "world/records.h"
+
+namespace tessaly {
+
+// A bitmap font: glyph textures of 256 x 256 pixels, each a grid of cells of
+// cellWidth x cellHeight, and the advance width of every character 32..255.
+struct Rfont {
+    static constexpr int kMaxTextures = 20;
+    static constexpr int kTextureSize = 256;
+
+    int textureCount = 0;
+    int cellWidth = 0;
+    int cellHeight = 0;  // also the font's line height
+    int metric4 = 0;     // glyph columns; 0 means no font is loaded in this record
+    int metric5 = 0;     // glyph rows; metric4 x metric5 glyphs fill one texture
+    std::array<int, 224> charWidths{};
+    std::array<unsigned, kMaxTextures> glyphTextures{};  // 0 = empty texture
+    int fadeTicks = 0;
+
+    bool loaded() const { return metric4 != 0; }
+    int advance(unsigned char c) const { return c < 32 ? 0 : charWidths[static_cast<size_t>(c - 32)]; }
+};
+
+// The built-in font of the engine's own screens.
+inline constexpr int kBuiltinFont = 100;
+
+// The off-screen narrator's speech. Its countdown is ScheduleState::offSpeechTicks,
+// which the scheduler reads to hold scenes while someone speaks.
+struct OffSpeech {
+    std::string text;
+    int x = 0, y = 0;  // room pixels while a room is shown, screen pixels otherwise
+    int font = 1;
+    int fade = 0;     // elapsed ticks, for the fade-in
+    int channel = 0;  // speech voice channel 1..5; 0 none
+    bool voiced = false;
+};
+
+// The text-entry prompt of `entertext`. While ScriptState::textEntryActive is set, the
+// typed keys go into the number slot variableSlot (as text), the scheduler holds the
+// script sources, and the prompt is drawn. shownText is `prompt` substituted, so the
+// typed text appears where the prompt names the variable: its first typedStart
+// characters come before the typed text, and caret counts typed characters.
+struct Entertextstuff {
+    int x = 0, y = 0;
+    int font = 1;
+    int maxLength = 20;
+    int color = 0;
+    std::string prompt;
+    std::string shownText;
+    int variableSlot = 0;
+    int caret = 0;
+    int typedStart = 0;
+    std::string oldValue;
+};
+
+struct TextState {
+    Array1<Rfont, 100> fonts;  // 1..99 the game's fonts, 100 the built-in font
+    int staticLineHeight = 0;  // the built-in font's cell height - 2
+    int defaultFont = 1;       // off-screen speech, text-entry prompts, the text scene
+    OffSpeech offSpeech;
+    Entertextstuff entertext;
+    int refreshIndex = 1;  // next text line the text refresh re-substitutes, 1..1000
+
+    // The font a number stands for when drawing or timing text: numbers outside 1..100
+    // mean font 1.
+    const Rfont& font(int n) const { return fonts[n >= 1 && n <= kBuiltinFont ? n : 1]; }
+};
+
+}  // namespace tessaly
