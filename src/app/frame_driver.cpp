@@ -28,6 +28,7 @@ public:
 
     bool run() {
         pacer_.start(session_.clock->microseconds());
+        secondStart_ = session_.clock->microseconds();
         while (true) {
             auto frameStart = std::chrono::steady_clock::now();
             pollWindow();
@@ -41,6 +42,7 @@ public:
             if (last) break;
             runDueSteps();
             finishFrame(engine_, canvas, frame);
+            countFrame();
             capFrameRate(frameStart);
         }
         return ok_;
@@ -111,6 +113,17 @@ private:
         for (const InputEvent& event : options_.replay->takeDue(engine_.sim.stepCount)) dispatchInput(engine_, event);
     }
 
+    // The frame rate the status line shows and the menu's first opening reads: frames
+    // of the last whole second of the session clock (50 headless, one step a frame).
+    void countFrame() {
+        ++framesThisSecond_;
+        const int64_t now = session_.clock->microseconds();
+        if (now - secondStart_ < 1000000) return;
+        engine_.render.framesPerSecond = framesThisSecond_;
+        framesThisSecond_ = 0;
+        secondStart_ = now;
+    }
+
     // Presenting waits for vsync where it works; otherwise frames are capped at the
     // display's refresh rate so the loop never spins.
     void capFrameRate(std::chrono::steady_clock::time_point frameStart) {
@@ -125,6 +138,8 @@ private:
     StepPacer pacer_;
     size_t nextShot_ = 0;
     bool ok_ = true;
+    int framesThisSecond_ = 0;
+    int64_t secondStart_ = 0;
 };
 
 }  // namespace

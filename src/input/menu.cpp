@@ -44,8 +44,10 @@ void customMenuEscape(Engine& engine) {
 void openMenu(Engine& engine) {
     MenuState& menu = engine.keyboard.menu;
     if (!menu.menuOpenedBefore) {
-        // A slow machine shows the menu over a black screen from then on.
-        if (engine.render.framesPerSecond < kSlowFrameRate) engine.render.menuHidesScene = true;
+        // A slow machine shows the menu over a black screen from then on (a rate not yet
+        // measured, in the first second, counts as fast).
+        const int fps = engine.render.framesPerSecond;
+        if (fps > 0 && fps < kSlowFrameRate) engine.render.menuHidesScene = true;
         menu.menuOpenedBefore = true;
     }
     if (auto error = readSlotNames(engine)) {
