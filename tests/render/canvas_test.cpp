@@ -289,6 +289,40 @@ TEST_F(CanvasTest, BatchesKeepDrawingOrderAcrossFlushes) {
     for (TextureId t : {white, red, green}) canvas().releaseTexture(t);
 }
 
+// A frame that would show exactly what is on screen is not presented again; anything
+// that could make the same commands draw something else is presented.
+TEST_F(CanvasTest, PresentSkipsOnlyFramesThatRepeatTheScreen) {
+    canvas().present();  // what earlier tests drew goes out of the way
+    const TextureId image = texture(2, 2, {kRed, kGreen, kBlue, kWhite});
+    auto frame = [&](Colour tint, bool clear = true) {
+        canvas().renderDevice(kBlack, clear, [&] { canvas().drawImage(image, 3, 4, tint, BlendMode::alpha); });
+        return canvas().present();
+    };
+    EXPECT_TRUE(frame(kWhite)) << "a texture was created since the last frame";
+    EXPECT_FALSE(frame(kWhite));
+    EXPECT_TRUE(nearRgb(pixel(3, 4), {255, 0, 0})) << "the back buffer still holds the frame on screen";
+    EXPECT_TRUE(frame(0xFF808080)) << "another tint";
+    EXPECT_FALSE(frame(0xFF808080));
+    EXPECT_TRUE(frame(0xFF808080, false));
+    EXPECT_TRUE(frame(0xFF808080, false)) << "drawn over the previous frame: blending builds up";
+
+    const TextureId other = texture(1, 1, {kBlue});
+    EXPECT_TRUE(frame(0xFF808080)) << "a texture was created";
+    canvas().releaseTexture(other);
+    EXPECT_TRUE(frame(0xFF808080)) << "a texture was released";
+
+    const TargetId target = canvas().addRenderTargets(1, 4, 4, true);
+    ASSERT_GE(target, 0);
+    auto targetFrame = [&] {
+        canvas().renderOnTarget(target, kBlack, false, [&] { canvas().fillRect({0, 0, 1, 1}, 0x80FFFFFF, BlendMode::add); });
+        canvas().renderDevice(kBlack, true, [&] { canvas().drawImage(canvas().targetTexture(target), 0, 0, kWhite, BlendMode::alpha); });
+        return canvas().present();
+    };
+    targetFrame();
+    EXPECT_TRUE(targetFrame()) << "the same commands on a render target can draw something new";
+    canvas().releaseTexture(image);
+}
+
 TEST_F(CanvasTest, BadRequestsAreRefusedWithoutDrawing) {
     const uint8_t rgba[4] = {1, 2, 3, 4};
     EXPECT_EQ(canvas().createTexture({0, 1, rgba}), 0u);

@@ -225,6 +225,7 @@ private:
     std::optional<Program> appliedProgram_;
     std::optional<GLuint> appliedTexture_;
     std::optional<bool> appliedLinear_;
+    std::optional<Command> appliedSurface_, appliedClip_;
 };
 
 GlCanvas::~GlCanvas() {
@@ -424,20 +425,7 @@ void GlCanvas::applyClip() {
     record({.kind = Command::clip, .a = x0, .b = y0, .c = std::max(0, x1 - x0), .d = std::max(0, y1 - y0)});
 }
 
-// Recording merges what has no effect: a surface or clip set again before anything was
-// drawn replaces the earlier one.
-void GlCanvas::record(const Command& command) {
-    if (command.kind == Command::surface || command.kind == Command::clip) {
-        while (commands_.size() > executedCommands_) {
-            const Command::Kind last = commands_.back().kind;
-            if (last == command.kind || (command.kind == Command::surface && last == Command::clip))
-                commands_.pop_back();
-            else
-                break;
-        }
-    }
-    commands_.push_back(command);
-}
+void GlCanvas::record(const Command& command) { commands_.push_back(command); }
 
 // The frame on screen stays when the new one would show exactly the same: the same
 // commands over the same vertices, drawn from the same textures onto a cleared back
@@ -591,6 +579,8 @@ void GlCanvas::runCommands(const std::vector<Command>& commands, const std::vect
     appliedProgram_.reset();
     appliedTexture_.reset();
     appliedLinear_.reset();
+    appliedSurface_.reset();
+    appliedClip_.reset();
     // Texture uploads, new targets and read-backs since the last run changed GL's
     // bindings: the surface, clip and sampler in force come back first.
     for (Command::Kind kind : {Command::surface, Command::clip})
@@ -610,6 +600,10 @@ void GlCanvas::runCommands(const std::vector<Command>& commands, const std::vect
 void GlCanvas::execute(const Command& c) {
     switch (c.kind) {
         case Command::surface: {
+            // Passes start and end by naming their surface: only a change reaches GL.
+            if (appliedSurface_ == c) break;
+            appliedSurface_ = c;
+            appliedClip_.reset();
             const bool window = toWindow_ && c.name == backFramebuffer_;
             flippedHeight_ = window ? c.b : 0;
             gl_.BindFramebuffer(GL_FRAMEBUFFER, window ? 0 : c.name);
@@ -622,6 +616,8 @@ void GlCanvas::execute(const Command& c) {
             break;
         }
         case Command::clip:
+            if (appliedClip_ == c) break;
+            appliedClip_ = c;
             if (c.c < 0) {
                 gl_.Disable(GL_SCISSOR_TEST);
             } else {
