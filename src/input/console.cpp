@@ -62,7 +62,8 @@ void inspectRoom(Engine& engine, const std::string& line) {
 }
 
 void inspectObject(Engine& engine, const std::string& line) {
-    const std::string name = nameFrom(line, 7);
+    // The name starts after "object" and one more character: "objectives" asks for "ves".
+    const std::string name = nameFrom(line, 8);
     for (const Rroom& room : engine.rooms) {
         if (room.name.empty()) continue;
         for (int i = 1; i <= std::min<int>(room.objectCount, static_cast<int>(room.objects.size())); ++i) {
