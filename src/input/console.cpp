@@ -308,7 +308,8 @@ void completeConsoleInput(Engine& engine) {
     std::string& input = engine.konsole.input;
     // The word being typed starts after the last separator; before any "(" it is the
     // command name, inside the arguments a variable name.
-    const size_t start = input.find_last_of("(;[ ,") == std::string::npos ? 0 : input.find_last_of("(;[ ,") + 1;
+    const size_t separator = input.find_last_of("(;[ ,");
+    const size_t start = separator == std::string::npos ? 0 : separator + 1;
     const bool commandPosition = input.find('(') == std::string::npos && start == 0;
     const std::string word = input.substr(start);
     if (word.empty() && commandPosition) return;

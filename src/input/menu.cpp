@@ -37,7 +37,8 @@ void customMenuEscape(Engine& engine) {
     } else if (!subRoomOpen(engine)) {
         executeCommand(engine, "subroom (" + engine.header.menuRoomName + ";" +
                                    std::to_string(engine.header.menuRoomFadeTicks * 20) + ")");
-        s.customMenuOpen = true;
+        // A menu room the game lacks opens nothing; the flag would hold the scripts back.
+        if (subRoomOpen(engine)) s.customMenuOpen = true;
     }
 }
 
