@@ -14,6 +14,7 @@ PACKAGES=(
   nlohmann-json3-dev
   libfreetype-dev fonts-dejavu-core
   zip unzip
+  xvfb
 )
 
 missing=()

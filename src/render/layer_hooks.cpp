@@ -14,10 +14,7 @@ bool composeEffects(Engine&, Canvas&) { return false; }
 void drawScreenChange(Engine&, Canvas&) {}
 void drawInterfaceRooms(Engine&, Canvas&) {}
 void drawActionText(Engine&, Canvas&) {}
-void drawMenu(Engine&, Canvas&) {}
 void drawCursor(Engine&, Canvas&) {}
 void drawHoverName(Engine&, Canvas&) {}
-void drawStatusLine(Engine&, Canvas&) {}
-void drawConsole(Engine&, Canvas&) {}
 
 }  // namespace tessaly

@@ -186,8 +186,8 @@ void drawOffscreenVoiceText(Engine& engine, Canvas& canvas) {
 }
 
 void drawTextEntry(Engine& engine, Canvas& canvas) {
-    if (!engine.script.textEntryActive) return;
-    const Entertextstuff& entry = engine.text.entertext;
+    if (!engine.textEntry.active) return;
+    const Entertextstuff& entry = engine.textEntry;
     const auto colour = uint32_t(entry.color);
     if (!entry.shownText.empty())
         drawText(engine, canvas, entry.shownText, colour, entry.font, 0, 255, entry.x, entry.y);

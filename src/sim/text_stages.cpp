@@ -30,8 +30,8 @@ void advanceTextRefresh(Engine& engine) {
         }
         index = index % slots + 1;
     }
-    if (engine.script.textEntryActive) {
-        Entertextstuff& entry = engine.text.entertext;
+    if (engine.textEntry.active) {
+        Entertextstuff& entry = engine.textEntry;
         entry.shownText = substitute(engine, entry.prompt);
     }
 }

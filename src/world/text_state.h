@@ -1,7 +1,7 @@
-// State of text on screen: the loaded fonts, the off-screen narrator, the text-entry
-// prompt and the text settings the commands change. Fonts are loaded by src/data/fonts,
-// drawn by src/render/text, set by src/script/commands/text and advanced by the process
-// step (text refresh, fades, speech countdowns).
+// State of text on screen: the loaded fonts, the off-screen narrator and the text
+// settings the commands change (the text-entry prompt is Engine::textEntry). Fonts are
+// loaded by src/data/fonts, drawn by src/render/text, set by src/script/commands/text
+// and advanced by the process step (text refresh, fades, speech countdowns).
 #pragma once
 
 #include <array>
@@ -44,30 +44,11 @@ struct OffSpeech {
     bool voiced = false;
 };
 
-// The text-entry prompt of `entertext`. While ScriptState::textEntryActive is set, the
-// typed keys go into the number slot variableSlot (as text), the scheduler holds the
-// script sources, and the prompt is drawn. shownText is `prompt` substituted, so the
-// typed text appears where the prompt names the variable: its first typedStart
-// characters come before the typed text, and caret counts typed characters.
-struct Entertextstuff {
-    int x = 0, y = 0;
-    int font = 1;
-    int maxLength = 20;
-    int color = 0;
-    std::string prompt;
-    std::string shownText;
-    int variableSlot = 0;
-    int caret = 0;
-    int typedStart = 0;
-    std::string oldValue;
-};
-
 struct TextState {
     Array1<Rfont, 100> fonts;  // 1..99 the game's fonts, 100 the built-in font
     int staticLineHeight = 0;  // the built-in font's cell height - 2
     int defaultFont = 1;       // off-screen speech, text-entry prompts, the text scene
     OffSpeech offSpeech;
-    Entertextstuff entertext;
     int refreshIndex = 1;  // next text line the text refresh re-substitutes, 1..1000
 
     // The font a number stands for when drawing or timing text: numbers outside 1..100

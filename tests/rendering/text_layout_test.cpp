@@ -29,7 +29,7 @@ public:
     TextureId targetTexture(TargetId) const override { return 0; }
     void renderOnTarget(TargetId, Colour, bool, const std::function<void()>& draw) override { draw(); }
     void renderDevice(Colour, bool, const std::function<void()>& draw) override { draw(); }
-    void present() override {}
+    bool present() override { return true; }
     void setClipRect(std::optional<RectF>) override {}
     void setAntialias(bool) override {}
     void fillRect(const RectF& rect, Colour, BlendMode) override { fills.push_back(rect); }

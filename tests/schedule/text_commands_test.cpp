@@ -326,8 +326,8 @@ TEST(EnterTextCommand, PromptsIntoAVariable) {
     s.engine.text.defaultFont = 2;
     s.engine.header.offTextColor = 0x123456;
     s.run("entertext (name)");
-    const Entertextstuff& entry = s.engine.text.entertext;
-    EXPECT_TRUE(s.engine.script.textEntryActive);
+    const Entertextstuff& entry = s.engine.textEntry;
+    EXPECT_TRUE(s.engine.textEntry.active);
     EXPECT_EQ(entry.prompt, "[name]");
     EXPECT_EQ(entry.shownText, "");
     EXPECT_EQ(entry.typedStart, 0);

@@ -304,7 +304,7 @@ void cmdEnterText(Engine& engine, const Command& command) {
     const int slot = numberSlotOrNew(engine, name);
     if (slot < 1) return;
     Rgameint& variable = engine.numbers[slot];
-    Entertextstuff& entry = engine.text.entertext;
+    Entertextstuff& entry = engine.textEntry;
     entry.oldValue = variable.text;
     variable.text.clear();
     variable.flag = true;
@@ -318,7 +318,7 @@ void cmdEnterText(Engine& engine, const Command& command) {
     entry.color = command.field(6).empty() ? engine.header.offTextColor : rgbFields(engine, command, 6);
     entry.shownText = substitute(engine, prompt);
     entry.caret = 0;
-    engine.script.textEntryActive = true;
+    engine.textEntry.active = true;
 }
 
 // --- Text scenes -----------------------------------------------------------------------
