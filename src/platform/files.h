@@ -30,4 +30,12 @@ std::optional<std::filesystem::path> findFirstMatching(const std::filesystem::pa
 // symbolic links are followed.
 bool isInside(const std::filesystem::path& base, const std::filesystem::path& path);
 
+// Replaces the file with the contents through `path` + ".tmp" and a rename, flushed to
+// the disk first: a crash or a full disk leaves either the old file or the new one.
+// False, with the reason, when it could not be written.
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view contents, std::string& error);
+
+// The whole file, when it exists and is no larger than maxBytes.
+std::optional<std::string> readSmallFile(const std::filesystem::path& path, size_t maxBytes, std::string& error);
+
 }  // namespace tessaly

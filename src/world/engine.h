@@ -13,6 +13,7 @@
 #include "world/schedule_state.h"
 #include "world/motion_state.h"
 #include "world/render_state.h"
+#include "world/save_state.h"
 #include "world/script_state.h"
 #include "world/sim_state.h"
 #include "world/table.h"
@@ -104,6 +105,10 @@ struct Services {
     // An error message box with one OK button; unset, the message goes to stderr and the
     // console log.
     std::function<void(const std::string& message)> errorMessage;
+    // Saved games (src/save), for the commands below them; unset does nothing.
+    void (*saveGame)(Engine&, int slot) = nullptr;
+    void (*loadGame)(Engine&, int slot) = nullptr;
+    void (*restartGame)(Engine&) = nullptr;
 };
 
 // Folders the engine reads and writes. dataDir is gameDir/data; the writable places
@@ -190,6 +195,7 @@ struct Engine {
     SimState sim;
     MotionState motion;
     RenderState render;
+    SaveState saves;
 
     // The current archive password: the default until the game supplies its own. It is
     // a secret of the game: never logged, shown or written anywhere.
