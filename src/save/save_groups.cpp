@@ -615,6 +615,19 @@ void readCharacter(SaveReader& in, LoadPlan& plan) {
     });
 }
 
+// --- "x", "f", "1", "2": particles and screen effects ----------------------------------
+// Files of other versions hold these groups. Until the particle and effect state joins,
+// their lines are checked as numbers and passed over.
+
+template <int kLines>
+void readNumberLines(SaveReader& in, LoadPlan&) {
+    for (int line = 0; line < kLines && in.nextLine(); ++line)
+        while (in.hasField()) {
+            if (in.present()) in.fraction();
+            else in.skip();
+        }
+}
+
 // --- "l": language, "d": run speed ----------------------------------------------------
 
 void writeLanguage(const Engine& e, SaveWriter& out) { out.raw("l").integer(e.script.currentLanguage).end(); }
@@ -647,6 +660,10 @@ constexpr SaveGroup kGroups[] = {
     {"o", writeObjects, readObject},
     {"g", writeGroups, readGroup},
     {"c", writeCharacters, readCharacter},
+    {"x", nullptr, readNumberLines<13>},
+    {"f", nullptr, readNumberLines<15>},
+    {"1", nullptr, readNumberLines<2>},
+    {"2", nullptr, readNumberLines<10>},
     {"l", writeLanguage, readLanguage},
     {"d", writeRunSpeed, readRunSpeed},
     {"e", writeEndMark, readEndMark},
@@ -658,7 +675,8 @@ std::span<const SaveGroup> saveGroups() { return kGroups; }
 
 std::string writeSaveText(const Engine& engine) {
     SaveWriter out;
-    for (const SaveGroup& group : kGroups) group.write(engine, out);
+    for (const SaveGroup& group : kGroups)
+        if (group.write) group.write(engine, out);
     return out.contents();
 }
 

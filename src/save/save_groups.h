@@ -17,7 +17,7 @@ struct SaveGroup {
     // The tag that begins the group's lines; empty for the untagged blocks at the
     // start of the file, which are read in their fixed order.
     std::string_view tag;
-    void (*write)(const Engine& engine, SaveWriter& out);
+    void (*write)(const Engine& engine, SaveWriter& out);  // null: read, not written
     // Reads one record of the group; for tagged groups the reader stands on the tag
     // line with the tag already read.
     void (*read)(SaveReader& in, LoadPlan& plan);

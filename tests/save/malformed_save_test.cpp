@@ -140,6 +140,12 @@ TEST(OlderFiles, ReadAsBefore) {
     auto character = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("c;hero;"); });
     ASSERT_NE(character, lines.end());
     *character = "c;hero;hall;110,5;250;6;13;2;3;5";  // no tints, font, scale or walk sound
+    // Particle and effect groups as other versions write them.
+    std::vector<std::string> effects{"x", "0", "40", "5", "180", "10", "0", "1", "0", "0", "0", "0", "0,5", "-0.25", "f"};
+    for (int n = 0; n < 15; ++n) effects.push_back(n == 7 ? "0;0;0;0;1;1" : "0;0;0");
+    effects.insert(effects.end(), {"1", "0", "0;0;0;100;100", "2"});
+    for (int n = 0; n < 10; ++n) effects.push_back("0;1;2;3.5;4;5;6;7;255");
+    lines.insert(std::find(lines.begin(), lines.end(), "l;0"), effects.begin(), effects.end());
     SaveScenario b;
     b.play(1);
     const auto path = *slotPath(b.engine, 5);
