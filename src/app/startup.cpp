@@ -206,8 +206,7 @@ Failure prepareTemp(Startup& s) {
     s.session.running = true;  // from here shutdown has files to remove
     // The state just built is what "restart" goes back to.
     std::string error;
-    if (!writeSaveFile(e, kRestartSlot, error))
-        return fail(slotPath(e, kRestartSlot)->string() + " could not be written: " + error);
+    if (!writeSaveFile(e, kRestartSlot, error)) return fail(error);
     if (existsInside(e.paths.dataDir, "music.dat")) extractMedia(e, "music.dat", "*");
     return std::nullopt;
 }

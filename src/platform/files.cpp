@@ -104,28 +104,22 @@ bool writeAll(int fd, std::string_view contents) {
 
 }  // namespace
 
-bool writeFileAtomically(const fs::path& path, std::string_view contents, std::string& error) {
+// The file is flushed to the disk before the rename, so that a crash right after it
+// cannot leave an empty file in the old one's place.
+std::optional<std::string> writeFileAtomically(const fs::path& path, std::string_view contents) {
     fs::path temporary = path;
     temporary += ".tmp";
+    auto failed = [&](int error) -> std::optional<std::string> {
+        ::unlink(temporary.c_str());
+        return path.string() + ": cannot be written (" + std::strerror(error) + ")";
+    };
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
+    if (fd < 0) return failed(errno);
     const bool written = writeAll(fd, contents) && ::fsync(fd) == 0;
-    const int writeErrno = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
-        error = std::strerror(written ? errno : writeErrno);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = std::strerror(errno);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    const int writeError = errno;
+    if (::close(fd) != 0 || !written) return failed(written ? errno : writeError);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) return failed(errno);
+    return std::nullopt;
 }
 
 std::optional<std::string> readSmallFile(const fs::path& path, size_t maxBytes, std::string& error) {
@@ -149,3 +143,4 @@ std::optional<std::string> readSmallFile(const fs::path& path, size_t maxBytes, 
 }
 
 }  // namespace tessaly
+

@@ -127,7 +127,9 @@ bool writeSaveFile(const Engine& engine, int slot, std::string& error) {
     }
     std::error_code ec;
     fs::create_directories(path->parent_path(), ec);
-    return writeFileAtomically(*path, writeSaveText(engine), error);
+    std::optional<std::string> failure = writeFileAtomically(*path, writeSaveText(engine));
+    if (failure) error = *failure;
+    return !failure;
 }
 
 void saveGame(Engine& engine, int slot) {
@@ -189,36 +191,6 @@ void restartGame(Engine& engine) {
     s.loop1Position.column = 1;
     s.mainQueue.clear();
     s.queueWait = kRestartQueueWait;
-}
-
-std::array<std::string, 10> readSlotTitles(const Engine& engine) {
-    std::array<std::string, 10> titles;
-    for (size_t i = 0; i < titles.size(); ++i) titles[i] = "save" + std::to_string(i + 1);
-    std::string error;
-    std::optional<fs::path> path = resolveInside(engine.paths.savesDir, "saves.ini");
-    std::optional<std::string> contents = path ? readSmallFile(*path, 1024 * 1024, error) : std::nullopt;
-    if (!contents) return titles;
-    SaveReader lines(*contents);
-    for (std::string& title : titles) {
-        if (lines.atEnd()) break;
-        lines.nextLine();
-        title = std::string(lines.wholeLine());
-    }
-    return titles;
-}
-
-bool writeSlotTitles(const Engine& engine, const std::array<std::string, 10>& titles) {
-    std::string contents;
-    for (std::string title : titles) {
-        for (char& c : title)
-            if (c == '\r' || c == '\n') c = ' ';
-        contents += title + "\r\n";
-    }
-    std::error_code ec;
-    fs::create_directories(engine.paths.savesDir, ec);
-    std::string error;
-    const fs::path path = resolveInside(engine.paths.savesDir, "saves.ini").value_or(engine.paths.savesDir / "saves.ini");
-    return writeFileAtomically(path, contents, error);
 }
 
 void installSaveGames(Engine& engine) {

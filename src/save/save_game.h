@@ -1,8 +1,6 @@
-// Saved games: slots, saving, loading (deferred while the screen shows), restarting and
-// the slot titles of the built-in menu.
+// Saved games: slots, saving, loading (deferred while the screen shows) and restarting.
 #pragma once
 
-#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -41,11 +39,6 @@ std::string loadSaveText(Engine& engine, std::string_view contents, int slot);
 // `restart`: stops the music and the loops, loads the restart state and runs the
 // start script again after three steps.
 void restartGame(Engine& engine);
-
-// The ten slot titles of the built-in menu in saves/saves.ini; missing lines read as
-// "saveN".
-std::array<std::string, 10> readSlotTitles(const Engine& engine);
-bool writeSlotTitles(const Engine& engine, const std::array<std::string, 10>& titles);
 
 // Points the engine's saved-game services (the script commands, the deferred load of
 // the process step) at the functions above.

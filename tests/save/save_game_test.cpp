@@ -211,15 +211,5 @@ TEST(SaveGame, RestartLoadsTheRestartStateAndRunsTheStartScriptAgain) {
     EXPECT_EQ(s.engine.sim.pendingRoomCommand, "") << "the restart state loads no room";
 }
 
-TEST(SaveGame, SlotTitles) {
-    SaveScenario s;
-    EXPECT_EQ(readSlotTitles(s.engine)[9], "save10");
-    std::array<std::string, 10> titles = readSlotTitles(s.engine);
-    titles[2] = "In the\r\ncellar";
-    ASSERT_TRUE(writeSlotTitles(s.engine, titles));
-    EXPECT_EQ(readSlotTitles(s.engine)[2], "In the  cellar");
-    EXPECT_EQ(readSlotTitles(s.engine)[0], "save1");
-}
-
 }  // namespace
 }  // namespace tessaly
