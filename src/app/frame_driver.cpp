@@ -160,6 +160,10 @@ private:
 
     PresentTiming timedFinish(Canvas* canvas, const FrameResult& frame) {
         drewTargetFrame_ = frame.drawn && engine_.render.effectsRendering;
+        if (!session_.window || session_.headless) {  // nothing to pace: no clock reads
+            finishFrame(engine_, canvas, frame);
+            return {};
+        }
         const auto wallStart = std::chrono::steady_clock::now();
         const double cpuStart = threadCpuSeconds();
         finishFrame(engine_, canvas, frame);
