@@ -199,12 +199,35 @@ std::vector<InputEvent> SdlWindow::pollEvents() {
     while (SDL_PollEvent(&event)) {
         contentLost = contentLost || (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                                                                         event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED));
+        if (takeFullScreenToggle(event)) continue;
         translate(event, events);
     }
     // Frames are presented only when they change: what the window lost is shown again
     // from the last frame.
     if (contentLost) canvas_->showAgain();
     return events;
+}
+
+// Alt+Enter switches between full screen and the window at any time; the game never
+// sees the key.
+bool SdlWindow::takeFullScreenToggle(const SDL_Event& event) {
+    if (settings_.headless || event.type != SDL_KEYDOWN || !(event.key.keysym.mod & KMOD_ALT)) return false;
+    const SDL_Scancode key = event.key.keysym.scancode;
+    if (key != SDL_SCANCODE_RETURN && key != SDL_SCANCODE_KP_ENTER) return false;
+    if (!event.key.repeat) toggleFullScreen();
+    return true;
+}
+
+void SdlWindow::toggleFullScreen() {
+    if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+        SDL_SetWindowFullscreen(window_, 0);
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowResizable(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, settings_.clientWidth, settings_.clientHeight);
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    } else {
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
 }
 
 void SdlWindow::translate(const SDL_Event& event, std::vector<InputEvent>& events) const {
