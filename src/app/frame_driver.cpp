@@ -160,6 +160,10 @@ private:
 
     PresentTiming timedFinish(Canvas* canvas, const FrameResult& frame) {
         drewTargetFrame_ = frame.drawn && engine_.render.effectsRendering;
+        if (!session_.window || session_.headless) {  // nothing to pace: no clock reads
+            finishFrame(engine_, canvas, frame);
+            return {};
+        }
         const auto wallStart = std::chrono::steady_clock::now();
         const double cpuStart = threadCpuSeconds();
         finishFrame(engine_, canvas, frame);
@@ -176,7 +180,7 @@ private:
         if (!session_.window || session_.headless) return;
         using namespace std::chrono;
         const int refresh = std::clamp(session_.window->refreshRate(), 1, 1000);
-        const auto period = microseconds(1000000 / std::min(refresh, kMaxFramesPerSecond));
+        const auto period = nanoseconds(1000000000 / std::min(refresh, kMaxFramesPerSecond));
         const auto now = steady_clock::now();
         const double blocked = present.wallSeconds - present.cpuSeconds;
         const bool swapWaited = session_.window->vsyncActive() && blocked > 0.25 / refresh;

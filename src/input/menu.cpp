@@ -218,18 +218,14 @@ void menuClick(Engine& engine) {
         if (menu.menuHover == choice.name) return choice.click(engine);
 }
 
-bool menuKeyPress(Engine& engine, unsigned char c) {
+void menuKeyPress(Engine& engine, unsigned char c) {
     MenuState& menu = engine.keyboard.menu;
-    if (engine.sim.menuOpen && !menu.confirmShown) {
-        typeSlotName(engine, c);
-        return true;
-    }
-    if (!menu.confirmShown) return false;
+    if (engine.sim.menuOpen && !menu.confirmShown) return typeSlotName(engine, c);
+    if (!menu.confirmShown) return;
     if (c == 'n' || c == vk::escape)
         menu.confirmShown = false;
     else if (c == 'y' || c == 'z')  // "z" for keyboards with Y and Z swapped
         confirmChoice(engine);
-    return true;
 }
 
 std::filesystem::path slotNamesFile(const Engine& engine) { return engine.paths.savesDir / "saves.ini"; }

@@ -99,7 +99,9 @@ TEST(Console, InspectionWords) {
         auto lines = s.lastLines(c.tail.size() + (c.inputAfter ? 0 : 3));
         lines.resize(c.tail.size());
         EXPECT_EQ(lines, c.tail);
-        if (c.inputAfter) EXPECT_EQ(s.engine.konsole.input, c.inputAfter);
+        if (c.inputAfter) {
+            EXPECT_EQ(s.engine.konsole.input, c.inputAfter);
+        }
         s.engine.konsole.input.clear();
     }
 }

@@ -600,8 +600,8 @@ void GlCanvas::runCommands(const std::vector<Command>& commands, const std::vect
     appliedLinear_.reset();
     appliedSurface_.reset();
     appliedClip_.reset();
-    // Texture uploads, new targets and read-backs since the last run changed GL's
-    // bindings: the surface, clip and sampler in force come back first.
+    // Texture uploads, new targets, read-backs and presents since the last run changed
+    // GL's bindings: the surface and clip in force come back first.
     for (Command::Kind kind : {Command::surface, Command::clip})
         for (size_t i = executed; i-- > 0;)
             if (commands[i].kind == kind) {
