@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "world/effects_state.h"
 #include "world/records.h"
 #include "world/schedule_state.h"
 #include "world/motion_state.h"
@@ -190,6 +191,8 @@ struct Engine {
     SimState sim;
     MotionState motion;
     RenderState render;
+    EffectsState effects;
+    ParticleState particles;
 
     // The current archive password: the default until the game supplies its own. It is
     // a secret of the game: never logged, shown or written anywhere.
