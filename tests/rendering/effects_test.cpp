@@ -3,6 +3,8 @@
 #include "rendering/render_fixture.h"
 #include "script/interpreter.h"
 
+#include <cmath>
+
 namespace tessaly::test {
 namespace {
 
@@ -27,7 +29,7 @@ protected:
         draw();
     }
     static bool near(const Rgba& a, const Rgba& b, int tolerance = 2) {
-        return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+        return std::abs(a[0] - b[0]) <= tolerance && std::abs(a[1] - b[1]) <= tolerance && std::abs(a[2] - b[2]) <= tolerance;
     }
 };
 
@@ -56,7 +58,7 @@ TEST_F(EffectsPictureTest, PixelateLevelThreeShowsEightPixelBlocks) {
     for (auto [x, y] : {std::pair{23, 16}, {16, 23}, {23, 23}, {19, 20}}) EXPECT_EQ(pixel(x, y), corner) << x << "," << y;
     EXPECT_NE(pixel(24, 16), corner);
     EXPECT_NE(pixel(16, 24), corner);
-    EXPECT_EQ(pixel(24, 16).r - corner.r, 8);
+    EXPECT_EQ(pixel(24, 16)[0] - corner[0], 8);
 }
 
 TEST_F(EffectsPictureTest, ScanlinesDarkenAllButTheLinesOfTheTexture) {
@@ -64,9 +66,11 @@ TEST_F(EffectsPictureTest, ScanlinesDarkenAllButTheLinesOfTheTexture) {
     run("starteffect (scanlines)");  // level 64, subtracted
     draw();
     for (int y = 0; y < 480; ++y) {
-        const int textureRow = int((y + 0.5) * 256 / 480);
+        const double sample = (y + 0.5) * 256 / 480;
+        if (sample - std::floor(sample) < 0.01) continue;  // on a texel edge either row may be taken
+        const int textureRow = int(sample);
         const int expected = textureRow % 3 == 2 ? 255 : 255 - 64;
-        EXPECT_NEAR(pixel(100, y).r, expected, 1) << "row " << y;
+        EXPECT_NEAR(pixel(100, y)[0], expected, 1) << "row " << y;
     }
 }
 
@@ -75,7 +79,7 @@ TEST_F(EffectsPictureTest, FogAndWhiteFlashCoverTheScene) {
     engine.effects.fog = {true, false, 127, 127, 0};
     draw();
     // Half the room light (127) at alpha 127 over blue.
-    EXPECT_TRUE(near(pixel(5, 5), {63, 63, 191, 255})) << pixel(5, 5).r << " " << pixel(5, 5).b;
+    EXPECT_TRUE(near(pixel(5, 5), {63, 63, 191, 255})) << pixel(5, 5)[0] << " " << pixel(5, 5)[2];
     engine.effects.fog = {};
     engine.effects.whiteFlash.level = 255;
     draw();
@@ -158,7 +162,7 @@ TEST_F(ScreenChangeTest, BlendFadesFromTheSnapshotOfTheOldRoom) {
     at(6, -10, "fadein");
     EXPECT_EQ(pixel(50, 50), kBluePx);
     at(6, -10 + 8 * 16, "fadein");  // level 118: snapshot alpha 137
-    EXPECT_TRUE(near(pixel(50, 50), {0, 118, 137, 255})) << pixel(50, 50).g << " " << pixel(50, 50).b;
+    EXPECT_TRUE(near(pixel(50, 50), {0, 118, 137, 255})) << pixel(50, 50)[1] << " " << pixel(50, 50)[2];
     at(6, 254, "fadein");
     EXPECT_TRUE(near(pixel(50, 50), {0, 254, 1, 255}));
     engine.screenState = "voll";
