@@ -193,7 +193,10 @@ json particles(const Engine& engine) {
 // on to 1 while the new one comes.
 json transition(const Engine& engine) {
     const std::string& state = engine.screenState;
-    if (state != "fadeout" && state != "fadein" && state != "leer") return nullptr;
+    // An empty screen is part of a change only while the next room is on its way.
+    const bool changing = state == "fadeout" || state == "fadein" ||
+                          (state == "leer" && (!engine.sim.pendingRoomCommand.empty() || engine.sim.roomLoadCountdown > 0));
+    if (!changing) return nullptr;
     const double level = std::clamp(engine.schedule.fadeLevel, 0, 255) / 255.0;
     const double progress = state == "fadeout" ? (1 - level) / 2 : state == "fadein" ? 0.5 + level / 2 : 0.5;
     return {{"kind", engine.fadeKind}, {"state", utf8(state)}, {"level", engine.schedule.fadeLevel},
