@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "world/effects_state.h"
 #include "world/records.h"
 #include "world/schedule_state.h"
 #include "world/keyboard_state.h"
@@ -203,6 +204,8 @@ struct Engine {
     MotionState motion;
     RenderState render;
     TextState text;
+    EffectsState effects;
+    ParticleState particles;
     SaveState saves;
     KeyboardState keyboard;
 
