@@ -33,6 +33,7 @@ public:
     void setClipRect(std::optional<RectF>) override {}
     void setAntialias(bool) override {}
     void fillRect(const RectF& rect, Colour, BlendMode) override { fills.push_back(rect); }
+    void eraseRect(const RectF&, Colour) override {}
     void frameRect(const RectF&, Colour, BlendMode) override {}
     void fillQuad(const PointF (&)[4], const Colour (&)[4], BlendMode) override {}
     void line(PointF, PointF, Colour, Colour, BlendMode) override {}
