@@ -113,7 +113,7 @@ struct PixelBox {
 
 // One recorded step of a frame. A frame is recorded first and only executed when its
 // pixels are needed: when it is presented and differs from the frame on screen, when
-// pixels are read, or before textures change.
+// pixels are read, or before a texture is released.
 struct Command {
     enum Kind : uint8_t { surface, clip, clear, draw } kind = draw;
     Program program = keyed;
