@@ -407,6 +407,14 @@ void GlCanvas::renderDevice(Colour clearColour, bool clear, const std::function<
 // afterwards, so passes may nest.
 void GlCanvas::drawOn(Surface surface, Colour clearColour, bool clear, const std::function<void()>& draw) {
     closeBatch();
+    // Nothing recorded on the back buffer alone (a frame drawn but not presented) shows
+    // through its clear: the frame starts over, as if it had been presented.
+    if (clear && surface.framebuffer == backFramebuffer_ && !drawsOnTargets_ && executedCommands_ == 0 &&
+        surface_.framebuffer == backFramebuffer_) {
+        const bool texturesChanged = texturesChanged_;
+        startFrame();
+        texturesChanged_ = texturesChanged;
+    }
     const Surface saved = surface_;
     surface_ = surface;
     bindSurface();
