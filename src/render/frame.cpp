@@ -247,7 +247,7 @@ FrameResult renderFrame(Engine& engine, Canvas* canvas) {
 
 void finishFrame(Engine& engine, Canvas* canvas, const FrameResult& frame) {
     if (!frame.drawn) return;
-    if (canvas && frame.present) canvas->present();
+    if (canvas && frame.present && canvas->present()) ++engine.render.framesPresented;
     engine.render.frameParity ^= 1;
 }
 

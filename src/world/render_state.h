@@ -40,6 +40,8 @@ struct RenderState {
     // Frames drawn in the last whole second of the frame loop's clock (the status line,
     // the menu's first opening).
     int framesPerSecond = 0;
+    // Frames that went to the screen; a frame equal to the one shown does not.
+    int64_t framesPresented = 0;
     // The classicdark effect: objects and characters drawn as dark shapes, no
     // backgrounds or particles.
     bool classicDark = false;

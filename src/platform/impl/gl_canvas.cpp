@@ -113,7 +113,7 @@ struct PixelBox {
 
 // One recorded step of a frame. A frame is recorded first and only executed when its
 // pixels are needed: when it is presented and differs from the frame on screen, when
-// pixels are read, or before textures change.
+// pixels are read, or before a texture is released.
 struct Command {
     enum Kind : uint8_t { surface, clip, clear, draw } kind = draw;
     Program program = keyed;
@@ -408,6 +408,14 @@ void GlCanvas::renderDevice(Colour clearColour, bool clear, const std::function<
 // afterwards, so passes may nest.
 void GlCanvas::drawOn(Surface surface, Colour clearColour, bool clear, const std::function<void()>& draw) {
     closeBatch();
+    // Nothing recorded on the back buffer alone (a frame drawn but not presented) shows
+    // through its clear: the frame starts over, as if it had been presented.
+    if (clear && surface.framebuffer == backFramebuffer_ && !drawsOnTargets_ && executedCommands_ == 0 &&
+        surface_.framebuffer == backFramebuffer_) {
+        const bool texturesChanged = texturesChanged_;
+        startFrame();
+        texturesChanged_ = texturesChanged;
+    }
     const Surface saved = surface_;
     surface_ = surface;
     bindSurface();
