@@ -138,8 +138,11 @@ private:
         if (!execLines_.empty() && !session_.engine->services.runCommandLine)
             return startupError("--exec needs the script interpreter, which this build does not have");
 
+        session_.stopSignal = stopSignal_;
         if (auto failure = startGame(session_, line, gameFolder(line))) {
-            if (!failure->message.empty()) reportStartupFailure(failure->message);
+            // A start-up cut short by a signal (an extraction stopped) ends quietly.
+            bool stopped = stopSignal_ && *stopSignal_;
+            if (!failure->message.empty() && !stopped) reportStartupFailure(failure->message);
             shutdownGame(session_);
             return kExitStartupFailure;
         }

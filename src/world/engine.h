@@ -107,7 +107,7 @@ struct Services {
 };
 
 // Folders the engine reads and writes. dataDir is gameDir/data; the writable places
-// (tempDir, savesDir, the marker file) move to the user's data folder when the game
+// (tempDir, savesDir, the marker file, textsDir) move to the user's data folder when the game
 // folder cannot be written.
 struct Paths {
     std::filesystem::path gameDir;
@@ -115,10 +115,13 @@ struct Paths {
     std::filesystem::path tempDir;
     std::filesystem::path savesDir;
     std::filesystem::path markerFile;
+    // Where the text files of the game data are extracted: dataDir, or beside tempDir.
+    std::filesystem::path textsDir;
 
     // The default layout inside the game folder.
     static Paths inGameFolder(const std::filesystem::path& gameDir) {
-        return {gameDir, gameDir / "data", gameDir / "data" / "temp", gameDir / "saves", gameDir / "ichlaufe.txt"};
+        return {gameDir,          gameDir / "data",         gameDir / "data" / "temp",
+                gameDir / "saves", gameDir / "ichlaufe.txt", gameDir / "data"};
     }
 };
 
