@@ -62,13 +62,22 @@ public:
             return false;
         }
         out_ = file_.get();
+        target_ = target;
         return true;
     }
+    // The first failed write (a full disk) is reported; the game goes on without the log.
     void write(const std::string& line) {
-        if (out_) *out_ << cp1252ToUtf8(line) << '\n' << std::flush;
+        if (!out_ || failed_) return;
+        *out_ << cp1252ToUtf8(line) << '\n' << std::flush;
+        if (*out_) return;
+        failed_ = true;
+        std::cerr << "tessaly: " << (target_.empty() ? "standard output" : target_)
+                  << ": the log file cannot be written; the log stops here\n";
     }
 
 private:
+    std::string target_;
+    bool failed_ = false;
     std::unique_ptr<std::ofstream> file_;
     std::ostream* out_ = nullptr;
 };

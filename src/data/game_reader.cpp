@@ -11,6 +11,7 @@
 #include "data/media.h"
 #include "platform/archive.h"
 #include "platform/files.h"
+#include "world/limits.h"
 #include "world/lookup.h"
 #include "world/text.h"
 
@@ -438,8 +439,8 @@ void readCharacter(Reader& r, LineReader& in, std::string name) {
     c.name = std::move(name);
     c.characterName = lowerString(in.next());
     c.roomName = lowerString(in.next());
-    c.x = static_cast<float>(in.number());
-    c.y = static_cast<float>(in.number());
+    c.x = static_cast<float>(clampCoordinate(in.number()));
+    c.y = static_cast<float>(clampCoordinate(in.number()));
     c.direction = static_cast<uint8_t>(in.number());
     c.visible = in.boolean();
     in.skip(1);
@@ -515,8 +516,8 @@ void readPlacedObject(Reader& r, LineReader& in, std::string_view header, Rroom&
     Rroomobj object;
     object.name = lowerString(columnValue(header, 14));
     object.objectName = lowerString(in.next());
-    const int x = in.number();
-    const int y = in.number();
+    const int x = clampCoordinate(in.number());
+    const int y = clampCoordinate(in.number());
     object.x = static_cast<float>(x);
     object.y = static_cast<float>(y);
     object.moveTargetX = x;
@@ -539,10 +540,10 @@ void readRoom(Reader& r, LineReader& in, std::string name) {
     ++e.roomCount;
     Rroom& room = e.rooms[index];
     room.name = std::move(name);
-    room.width = in.number();
-    room.height = in.number();
-    room.scrollX = room.scrollTargetX = in.number();
-    room.scrollY = room.scrollTargetY = in.number();
+    room.width = clampSize(in.number());
+    room.height = clampSize(in.number());
+    room.scrollX = room.scrollTargetX = clampCoordinate(in.number());
+    room.scrollY = room.scrollTargetY = clampCoordinate(in.number());
     room.zoomTopRow = in.number();
     room.zoomBottomRow = in.number();
     if (v.fromOr99(5)) room.zoomStep = in.number();

@@ -148,6 +148,8 @@ struct Engine {
     // Image names whose failed load was already reported: a room loop that keeps asking
     // for a missing image shows its message once.
     std::set<std::string> reportedImageFailures;
+    // Files whose failed write was already reported (strings.sav, nums.sav).
+    std::set<std::string> reportedWriteFailures;
     Rmediaspeicher imagePool, soundPool, musicPool, moviePool;
     RLang mainLanguage;
     Array1<RLang, 10> languages;

@@ -226,6 +226,15 @@ TEST(Startup, TempFolderLeftByARunThatDidNotEndCleanlyIsClearedFirst) {
     }
 }
 
+TEST(Startup, AFailedLogWriteIsReportedOnce) {
+    TempFolder dir;
+    test::writeSmallGame(dir.path());
+    test::ProgramRun run = test::runInProcess({"--headless", "--steps", "3", "--log", "/dev/full", dir.path().string()});
+    EXPECT_EQ(run.exitCode, 0);
+    const std::string message = "tessaly: /dev/full: the log file cannot be written; the log stops here\n";
+    EXPECT_EQ(run.errors, message);
+}
+
 TEST(Startup, DefaultSlotNamesAreTenLines) {
     EXPECT_EQ(defaultSlotNames(),
               "save1\r\nsave2\r\nsave3\r\nsave4\r\nsave5\r\nsave6\r\nsave7\r\nsave8\r\nsave9\r\nsave10\r\n");
