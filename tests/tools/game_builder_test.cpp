@@ -427,8 +427,8 @@ TEST(GameReading, ExtremeSizesAndPositionsAreClamped) {
     EXPECT_EQ(vast.width, kMaxCoordinate);
     EXPECT_EQ(vast.height, 0);
     EXPECT_EQ(vast.scrollX, -kMaxCoordinate);
-    EXPECT_EQ(vast.objects[1].x, kMaxCoordinate);
-    EXPECT_EQ(vast.objects[1].moveTargetY, -kMaxCoordinate);
+    EXPECT_EQ(vast.objects[0].x, kMaxCoordinate);
+    EXPECT_EQ(vast.objects[0].moveTargetY, -kMaxCoordinate);
     const Rroomchar& hero = engine.characters[engine.characters.find("hero")];
     EXPECT_EQ(hero.x, -kMaxCoordinate);
     EXPECT_EQ(hero.y, kMaxCoordinate);
