@@ -65,13 +65,22 @@ public:
             return false;
         }
         out_ = file_.get();
+        target_ = target;
         return true;
     }
+    // The first failed write (a full disk) is reported; the game goes on without the log.
     void write(const std::string& line) {
-        if (out_) *out_ << cp1252ToUtf8(line) << '\n' << std::flush;
+        if (!out_ || failed_) return;
+        *out_ << cp1252ToUtf8(line) << '\n' << std::flush;
+        if (*out_) return;
+        failed_ = true;
+        std::cerr << "tessaly: " << (target_.empty() ? "standard output" : target_)
+                  << ": the log file cannot be written; the log stops here\n";
     }
 
 private:
+    std::string target_;
+    bool failed_ = false;
     std::unique_ptr<std::ofstream> file_;
     std::ostream* out_ = nullptr;
 };
@@ -147,8 +156,11 @@ private:
         if (!execLines_.empty() && !session_.engine->services.runCommandLine)
             return startupError("--exec needs the script interpreter, which this build does not have");
 
+        session_.stopSignal = stopSignal_;
         if (auto failure = startGame(session_, line, gameFolder(line))) {
-            if (!failure->message.empty()) reportStartupFailure(failure->message);
+            // A start-up cut short by a signal (an extraction stopped) ends quietly.
+            bool stopped = stopSignal_ && *stopSignal_;
+            if (!failure->message.empty() && !stopped) reportStartupFailure(failure->message);
             shutdownGame(session_);
             return kExitStartupFailure;
         }

@@ -69,6 +69,25 @@ void resetInputAndEffects(Engine&) {}
 // Releases streams, textures and the audio library in the order they were started.
 void releaseMediaAndAudio(Session&) {}
 
+bool folderWritable(const fs::path& dir) { return ::access(dir.c_str(), W_OK | X_OK) == 0; }
+
+// Files of the temporary folder may have lost their write permission; they are ours.
+void removeTree(const fs::path& dir) {
+    std::error_code ec;
+    if (fs::is_symlink(dir, ec)) {
+        fs::remove(dir, ec);
+        return;
+    }
+    if (!fs::exists(dir, ec)) return;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(dir, ec);
+}
+
 // --- The start-up sequence. ---
 
 Failure resetAtLaunch(Startup& s) {
@@ -197,11 +216,22 @@ Failure resetGameState(Startup& s) {
     return std::nullopt;
 }
 
+Failure createMarker(Startup& s) {
+    std::ofstream marker(s.engine.paths.markerFile, std::ios::binary | std::ios::trunc);
+    if (!marker) return fail(s.engine.paths.markerFile.string() + " could not be created!");
+    return std::nullopt;
+}
+
+// A marker left behind means the last run did not end cleanly (killed, power lost): its
+// extracted files may come from archives that have changed since, so they go. The
+// marker is written before anything is extracted so that this holds for every file.
 Failure prepareTemp(Startup& s) {
     Engine& e = s.engine;
     std::error_code ec;
+    if (fs::exists(e.paths.markerFile, ec)) removeTree(e.paths.tempDir);
     fs::create_directories(e.paths.tempDir, ec);
     if (ec) return fail(e.paths.tempDir.string() + " could not be created!");
+    if (auto failure = createMarker(s)) return failure;
     s.session.running = true;  // from here shutdown has files to remove
     // The state just built is what "restart" goes back to.
     std::string error;
@@ -262,12 +292,6 @@ Failure startGraphics(Startup& s) {
     return std::nullopt;
 }
 
-Failure createMarker(Startup& s) {
-    std::ofstream marker(s.engine.paths.markerFile, std::ios::binary | std::ios::trunc);
-    if (!marker) return fail(s.engine.paths.markerFile.string() + " could not be created!");
-    return std::nullopt;
-}
-
 Failure announceStart(Startup& s) {
     consoleLog(s.engine, mark("Starting first cutscene..."));
     consoleLog(s.engine, mark("...................................."));
@@ -276,30 +300,11 @@ Failure announceStart(Startup& s) {
 
 using Step = Failure (*)(Startup&);
 
-constexpr std::array<Step, 15> kSteps = {
-    resetAtLaunch,  takeInstanceLock, checkRequiredFiles, ensureSaves,  checkDataFile,
-    readData,       clearTables,      applySwitches,      sizeDisplay,  clearImageSlots,
-    resetGameState, prepareTemp,      startGraphics,      createMarker, announceStart,
+constexpr std::array<Step, 14> kSteps = {
+    resetAtLaunch,  takeInstanceLock, checkRequiredFiles, ensureSaves,   checkDataFile,
+    readData,       clearTables,      applySwitches,      sizeDisplay,   clearImageSlots,
+    resetGameState, prepareTemp,      startGraphics,      announceStart,
 };
-
-bool folderWritable(const fs::path& dir) { return ::access(dir.c_str(), W_OK | X_OK) == 0; }
-
-// Files of the temporary folder may have lost their write permission; they are ours.
-void removeTree(const fs::path& dir) {
-    std::error_code ec;
-    if (fs::is_symlink(dir, ec)) {
-        fs::remove(dir, ec);
-        return;
-    }
-    if (!fs::exists(dir, ec)) return;
-    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        if (it->is_directory(ec) && !it->is_symlink(ec))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    }
-    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir, ec);
-}
 
 // Shown before anything else so the player sees the game is starting.
 void showStartupSplash(Session& session, const CommandLine& line, const fs::path& gameDir) {
@@ -316,6 +321,7 @@ Paths choosePaths(const fs::path& gameDir, bool gameFolderWritable, const fs::pa
     Paths paths = Paths::inGameFolder(gameDir);
     if (gameFolderWritable) return paths;
     fs::path own = userDataHome / "tessaly" / gameDir.filename();
+    paths.textsDir = own / "data";
     paths.tempDir = own / "data" / "temp";
     paths.savesDir = own / "saves";
     paths.markerFile = own / "ichlaufe.txt";
@@ -345,6 +351,7 @@ std::string defaultSlotNames() {
 std::optional<StartupFailure> startGame(Session& session, const CommandLine& line, const fs::path& gameDir) {
     showStartupSplash(session, line, gameDir);
     if (!session.archive) session.archive = std::make_unique<ZipArchiveService>();
+    session.archive->setStopSignal(session.stopSignal);
     if (!session.clock && session.headless) {
         auto clock = std::make_unique<VirtualClock>();
         session.virtualClock = clock.get();

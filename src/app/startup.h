@@ -2,6 +2,7 @@
 // and the orderly shutdown.
 #pragma once
 
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -27,6 +28,8 @@ struct Session {
     std::unique_ptr<Window> window;
     bool headless = false;
     bool running = false;  // start-up completed; shutdown has work to do
+    // Set by SIGINT/SIGTERM; a running extraction ends when it is set.
+    const volatile std::sig_atomic_t* stopSignal = nullptr;
 };
 
 // Why start-up stopped. An empty message ends the program without one (another

@@ -157,6 +157,16 @@ void addInterface(json& out, const Engine& engine) {
                         {"caret", prompt.caret}};
 }
 
+// The rooms over the scene, the cursor and the language.
+void addOverlays(json& out, const Engine& engine) {
+    const OverlayRoomState& sub = engine.schedule.subRoom;
+    out["subRoom"] = sub.open ? roomName(engine, sub.room) : std::string();
+    out["coinOpen"] = engine.schedule.coin.open;
+    out["overlayRoom"] = roomName(engine, engine.overlayRoom);
+    out["cursor"] = engine.mouse.currentCursor;
+    out["language"] = engine.script.currentLanguage;
+}
+
 void addScenes(json& out, const Engine& engine) {
     out["cutscene"] = {{"active", engine.cutmode.active}, {"name", utf8(engine.cutmode.name)}};
     out["textScene"] = {{"active", engine.textmode.active},
@@ -254,6 +264,7 @@ json stateToJson(const Engine& engine) {
     addTexts(out, engine);
     addScenes(out, engine);
     addInterface(out, engine);
+    addOverlays(out, engine);
     out["effects"] = effects(engine);
     out["particles"] = particles(engine);
     out["transition"] = transition(engine);

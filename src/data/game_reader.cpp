@@ -11,6 +11,7 @@
 #include "data/media.h"
 #include "platform/archive.h"
 #include "platform/files.h"
+#include "world/limits.h"
 #include "world/lookup.h"
 #include "world/text.h"
 
@@ -438,8 +439,8 @@ void readCharacter(Reader& r, LineReader& in, std::string name) {
     c.name = std::move(name);
     c.characterName = lowerString(in.next());
     c.roomName = lowerString(in.next());
-    c.x = static_cast<float>(in.number());
-    c.y = static_cast<float>(in.number());
+    c.x = static_cast<float>(clampCoordinate(in.number()));
+    c.y = static_cast<float>(clampCoordinate(in.number()));
     c.direction = static_cast<uint8_t>(in.number());
     c.visible = in.boolean();
     in.skip(1);
@@ -515,8 +516,8 @@ void readPlacedObject(Reader& r, LineReader& in, std::string_view header, Rroom&
     Rroomobj object;
     object.name = lowerString(columnValue(header, 14));
     object.objectName = lowerString(in.next());
-    const int x = in.number();
-    const int y = in.number();
+    const int x = clampCoordinate(in.number());
+    const int y = clampCoordinate(in.number());
     object.x = static_cast<float>(x);
     object.y = static_cast<float>(y);
     object.moveTargetX = x;
@@ -539,10 +540,10 @@ void readRoom(Reader& r, LineReader& in, std::string name) {
     ++e.roomCount;
     Rroom& room = e.rooms[index];
     room.name = std::move(name);
-    room.width = in.number();
-    room.height = in.number();
-    room.scrollX = room.scrollTargetX = in.number();
-    room.scrollY = room.scrollTargetY = in.number();
+    room.width = clampSize(in.number());
+    room.height = clampSize(in.number());
+    room.scrollX = room.scrollTargetX = clampCoordinate(in.number());
+    room.scrollY = room.scrollTargetY = clampCoordinate(in.number());
     room.zoomTopRow = in.number();
     room.zoomBottomRow = in.number();
     if (v.fromOr99(5)) room.zoomStep = in.number();
@@ -818,16 +819,14 @@ std::optional<LoadError> loadTextFile(const fs::path& path, std::string& out) {
     return std::nullopt;
 }
 
-// The file with this name in any letter case: an exact match first, else the first
+// The entry with this name in any letter case: an exact match first, else the first
 // by name.
-std::optional<fs::path> findNoCase(const fs::path& dir, const std::string& name) {
-    std::optional<fs::path> best;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
-        const std::string candidate = entry.path().filename().string();
-        if (!equalsNoCase(candidate, name) || !entry.is_regular_file(ec)) continue;
-        if (candidate == name) return entry.path();
-        if (!best || candidate < best->filename().string()) best = entry.path();
+std::optional<std::string> findNoCase(const std::vector<std::string>& entries, const std::string& name) {
+    std::optional<std::string> best;
+    for (const std::string& candidate : entries) {
+        if (!equalsNoCase(candidate, name)) continue;
+        if (candidate == name) return candidate;
+        if (!best || candidate < *best) best = candidate;
     }
     return best;
 }
@@ -916,23 +915,31 @@ std::optional<LoadError> readGameTexts(Engine& engine, const GameTexts& texts) {
     return std::nullopt;
 }
 
+// The game data holds only its five text files; nothing else is extracted from it. Each
+// is far below this bound even for a game that fills every table.
+const std::vector<std::string> kGameTextPatterns = {"*.001", "*.002", "*.003", "*.004", "*.005"};
+constexpr ExtractLimits kGameTextLimits{std::uint64_t{256} << 20, std::uint64_t{1} << 30};
+
 std::optional<LoadError> readGameData(Engine& engine, const std::string& dataFileName) {
-    const fs::path& dataDir = engine.paths.dataDir;
+    const fs::path& textsDir = engine.paths.textsDir;
     if (!engine.services.archive) return LoadError{dataFileName, 0, "no archive service"};
-    ExtractResult extracted =
-        engine.services.archive->extract(dataDir / dataFileName, {"*"}, dataDir, engine.archivePassword);
+    ExtractResult extracted = engine.services.archive->extract(engine.paths.dataDir / dataFileName,
+                                                               kGameTextPatterns, textsDir, engine.archivePassword,
+                                                               kGameTextLimits);
     // The archive service's errors already name the archive.
     if (!extracted.ok) return LoadError{"", 0, extracted.error};
     for (const std::string& entry : extracted.refused)
         consoleLog(engine, std::string(1, kEngineMark) + "Entry '" + entry + "' of " + dataFileName +
                                " refused: it would leave the data folder");
 
-    const auto first = findFirstMatching(dataDir, "*.001");
-    if (!first) return LoadError{"*.001", 0, "file not found"};
-    const std::string firstName = first->filename().string();
+    // The base name comes from this archive's own entries, never from files left over.
+    std::optional<std::string> firstName;
+    for (const std::string& entry : extracted.extracted)
+        if (entry.find('/') == std::string::npos && wildcardMatch("*.001", entry) && (!firstName || entry < *firstName))
+            firstName = entry;
+    if (!firstName) return LoadError{"*.001", 0, "file not found"};
     GameTexts texts;
-    texts.baseName = firstName.substr(0, firstName.size() - 4);
-
+    texts.baseName = firstName->substr(0, firstName->size() - 4);
     struct Part {
         const char* extension;
         std::string* required;
@@ -945,13 +952,13 @@ std::optional<LoadError> readGameData(Engine& engine, const std::string& dataFil
                           {".005", nullptr, &texts.file005}};
     for (const Part& part : parts) {
         const std::string name = texts.baseName + part.extension;
-        const auto path = findNoCase(dataDir, name);
-        if (!path) {
+        const auto entry = findNoCase(extracted.extracted, name);
+        if (!entry) {
             if (part.required) return LoadError{name, 0, "file not found"};
             continue;
         }
         std::string& out = part.required ? *part.required : part.optional->emplace();
-        if (auto error = loadTextFile(*path, out)) return error;
+        if (auto error = loadTextFile(textsDir / *entry, out)) return error;
     }
     return readGameTexts(engine, texts);
 }

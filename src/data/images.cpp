@@ -226,6 +226,10 @@ void loadimage(Engine& engine, std::string_view requested) {
         decoded = format->decode(engine, *file);
         if (!decoded.picture)
             consoleLog(engine, std::string(1, kEngineMark) + "Image " + name + extension + " could not be decoded.");
+    } else if (engine.reportedImageFailures.insert(name + extension).second) {
+        // The slot stays without pixels, as the game expects; the author learns why once.
+        consoleLog(engine, std::string(1, kEngineMark) + "Image " + name + extension +
+                               " has no pixels: only BMP, JPG, TGA, GIF and PNJ pictures are drawn.");
     }
     slot.hasAlpha = decoded.hasAlpha;
     setSlotPicture(engine, slot, decoded.picture ? *decoded.picture : Picture{}, decoded.colourKey, decoded.opacity);

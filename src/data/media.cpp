@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/archive.h"
+#include "data/image_decode.h"
 #include "platform/files.h"
 #include "world/lookup.h"
 #include "world/text.h"
@@ -54,12 +54,31 @@ bool extractMedia(Engine& engine, const std::string& archiveName, const std::str
         logLine(engine, "Archive name refused: " + archiveName);
         return false;
     }
-    ExtractResult result =
-        engine.services.archive->extract(*archive, {pattern}, engine.paths.tempDir, engine.archivePassword);
+    ExtractResult result = engine.services.archive->extract(*archive, {pattern}, engine.paths.tempDir,
+                                                            engine.archivePassword, mediaExtractLimits(archiveName));
     for (const std::string& entry : result.refused)
         logLine(engine, "Entry '" + entry + "' of " + archiveName + " refused: it would leave the temp folder");
     if (!result.ok) logLine(engine, result.error);
     return result.ok;
+}
+
+ExtractLimits mediaExtractLimits(std::string_view archiveName) {
+    constexpr std::uint64_t MB = std::uint64_t{1} << 20;
+    struct Row {
+        const char* archive;
+        ExtractLimits limits;
+    };
+    // Pictures: one pattern may match a few files of one name (name.bmp, name.tga...).
+    // Music: the whole archive is extracted at start-up.
+    static const Row rows[] = {
+        {"gfx.dat", {kMaxImageFileBytes, 4 * kMaxImageFileBytes}},
+        {"sfx.dat", {1024 * MB, 2048 * MB}},
+        {"music.dat", {1024 * MB, 4096 * MB}},
+        {"fonts.dat", {64 * MB, 256 * MB}},
+    };
+    for (const Row& row : rows)
+        if (equalsNoCase(archiveName, row.archive)) return row.limits;
+    return ExtractLimits{};  // videos: 4 GB
 }
 
 std::string poolExtension(std::string_view fileName, bool fourLetterRule) {

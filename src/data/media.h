@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/archive.h"
 #include "world/engine.h"
 
 namespace tessaly {
@@ -18,6 +19,10 @@ std::string mediaExtension(const Engine& engine, MediaPool pool, std::string_vie
 // gameDir/data/temp with the current archive password. Failures are logged to the
 // console (never with the password) and return false.
 bool extractMedia(Engine& engine, const std::string& archiveName, const std::string& pattern);
+
+// What one extraction from the named archive may write: no entry larger than its use can
+// need (a picture no larger than the decoders read), and a bound on the whole run.
+ExtractLimits mediaExtractLimits(std::string_view archiveName);
 
 // Extension (lower case, without ".") that a pool stores for a file name: the last three
 // characters, or with the four-letter rule (movie pool, music pool of versions 1.1 and

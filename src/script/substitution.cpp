@@ -240,20 +240,6 @@ bool isOperator(char c) { return c == '+' || c == '-' || c == '*' || c == '/' ||
 
 double readNumber(std::string_view text) { return text.empty() ? 0.0 : toFraction(text); }
 
-// Splits "3*-2+4" into numbers and the operators between them; an operator directly
-// after another one belongs to the following number.
-void splitExpression(std::string_view t, std::vector<double>& numbers, std::string& operators) {
-    size_t start = 0;
-    for (size_t i = 1; i < t.size(); ++i) {
-        if (isOperator(t[i]) && !isOperator(t[i - 1])) {
-            numbers.push_back(readNumber(t.substr(start, i - start)));
-            operators += t[i];
-            start = i + 1;
-        }
-    }
-    numbers.push_back(readNumber(t.substr(start)));
-}
-
 double combine(double a, char op, double b) {
     switch (op) {
         case '*': return a * b;
@@ -267,18 +253,50 @@ double combine(double a, char op, double b) {
     }
 }
 
-// One pass over the operators of one precedence level, left to right.
-void applyLevel(std::vector<double>& numbers, std::string& operators, std::string_view level) {
-    size_t i = 0;
-    while (i < operators.size()) {
-        if (level.find(operators[i]) == std::string_view::npos) {
-            ++i;
-            continue;
+bool bindsTight(char op) { return op == '*' || op == '/' || op == ':'; }
+
+// Folds the numbers and operators of an expression in one pass: products fold into the
+// current term, each sum operator folds the finished term into the sum, both from left to
+// right. The result is that of two passes over the whole expression, in linear time.
+class Folder {
+public:
+    void number(double value) { term_ = termOp_ ? combine(term_, termOp_, value) : value; }
+    void op(char op) {
+        if (bindsTight(op)) {
+            termOp_ = op;
+            return;
         }
-        numbers[i] = combine(numbers[i], operators[i], numbers[i + 1]);
-        numbers.erase(numbers.begin() + static_cast<long>(i) + 1);
-        operators.erase(i, 1);
+        closeTerm();
+        sumOp_ = op;
     }
+    double result() {
+        closeTerm();
+        return sum_;
+    }
+
+private:
+    void closeTerm() {
+        sum_ = sumOp_ ? combine(sum_, sumOp_, term_) : term_;
+        termOp_ = 0;
+    }
+    double sum_ = 0, term_ = 0;
+    char sumOp_ = 0, termOp_ = 0;
+};
+
+// Reads "3*-2+4" as numbers and the operators between them; an operator directly after
+// another one belongs to the following number.
+double evaluateExpression(std::string_view t) {
+    Folder folder;
+    size_t start = 0;
+    for (size_t i = 1; i < t.size(); ++i) {
+        if (isOperator(t[i]) && !isOperator(t[i - 1])) {
+            folder.number(readNumber(t.substr(start, i - start)));
+            folder.op(t[i]);
+            start = i + 1;
+        }
+    }
+    folder.number(readNumber(t.substr(start)));
+    return folder.result();
 }
 
 }  // namespace
@@ -295,12 +313,7 @@ std::string evaluateNumber(Engine& engine, std::string_view text) {
     }
     if (!t.empty() && t.front() == '~') t.front() = '-';
 
-    std::vector<double> numbers;
-    std::string operators;
-    splitExpression(t, numbers, operators);
-    applyLevel(numbers, operators, "*/:");
-    applyLevel(numbers, operators, "+-");
-    const double value = numbers.front();
+    const double value = evaluateExpression(t);
     // Past the integer range (a division by zero included) the conversion fails.
     if (!std::isfinite(value) || std::fabs(value) > 2147483647.0) throw ConversionError(integerError(formatFloat(value)));
     engine.script.exprResult = static_cast<double>(roundHalfEven(value * 1000.0)) / 1000.0;

@@ -77,10 +77,11 @@ Flow stageCatchUpGuard(Engine& engine) {
 
 // 8
 
+// Only a regular file is the editor's request; a folder or link of that name is left alone.
 bool takeCloseRequest(const Engine& engine) {
     std::error_code ec;
     std::filesystem::path request = engine.paths.gameDir / kCloseRequestFile;
-    if (!std::filesystem::exists(request, ec)) return false;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(request, ec))) return false;
     std::filesystem::remove(request, ec);
     return true;
 }

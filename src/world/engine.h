@@ -118,7 +118,7 @@ struct Services {
 };
 
 // Folders the engine reads and writes. dataDir is gameDir/data; the writable places
-// (tempDir, savesDir, the marker file) move to the user's data folder when the game
+// (tempDir, savesDir, the marker file, textsDir) move to the user's data folder when the game
 // folder cannot be written.
 struct Paths {
     std::filesystem::path gameDir;
@@ -126,10 +126,13 @@ struct Paths {
     std::filesystem::path tempDir;
     std::filesystem::path savesDir;
     std::filesystem::path markerFile;
+    // Where the text files of the game data are extracted: dataDir, or beside tempDir.
+    std::filesystem::path textsDir;
 
     // The default layout inside the game folder.
     static Paths inGameFolder(const std::filesystem::path& gameDir) {
-        return {gameDir, gameDir / "data", gameDir / "data" / "temp", gameDir / "saves", gameDir / "ichlaufe.txt"};
+        return {gameDir,          gameDir / "data",         gameDir / "data" / "temp",
+                gameDir / "saves", gameDir / "ichlaufe.txt", gameDir / "data"};
     }
 };
 
@@ -152,6 +155,8 @@ struct Engine {
     // Image names whose failed load was already reported: a room loop that keeps asking
     // for a missing image shows its message once.
     std::set<std::string> reportedImageFailures;
+    // Files whose failed write was already reported (strings.sav, nums.sav).
+    std::set<std::string> reportedWriteFailures;
     Rmediaspeicher imagePool, soundPool, musicPool, moviePool;
     RLang mainLanguage;
     Array1<RLang, 10> languages;

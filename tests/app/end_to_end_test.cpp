@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "archive/zip_bomb.h"
 #include "test_game.h"
 
 extern char** environ;
@@ -129,6 +130,23 @@ TEST(EndToEnd, TerminationSignalEndsTheGameThroughItsShutdown) {
     kill(pid, SIGTERM);
     EXPECT_EQ(waitForExit(pid), 0) << test::readText(work / "err.txt");
     EXPECT_TRUE(readJson(work / "state.json")["step"].is_number());
+    EXPECT_FALSE(fs::exists(game / "ichlaufe.txt"));
+    EXPECT_FALSE(fs::exists(game / "data/temp"));
+}
+
+TEST(EndToEnd, TerminationSignalEndsAnExtractionWithinASecond) {
+    TempFolder game, work;
+    test::writeSmallGame(game.path());
+    // The music archive is extracted whole at start-up; this entry takes seconds to write.
+    test::writeZeroArchive(game / "data/music.dat", {{"song.wav", std::uint64_t{900} << 20}}, "dudud");
+    pid_t pid = spawnProgram({"--headless", game.path().string()}, work / "out.txt", work / "err.txt");
+    for (int i = 0; i < 3000 && !fs::exists(game / "data/temp/.song.wav.part"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(fs::exists(game / "data/temp/.song.wav.part"));
+    auto signalled = std::chrono::steady_clock::now();
+    kill(pid, SIGTERM);
+    EXPECT_EQ(waitForExit(pid), 0) << test::readText(work / "err.txt");
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(1));
     EXPECT_FALSE(fs::exists(game / "ichlaufe.txt"));
     EXPECT_FALSE(fs::exists(game / "data/temp"));
 }

@@ -1,7 +1,11 @@
 #include "app/startup.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "test_game.h"
 
@@ -150,6 +154,87 @@ TEST(Startup, NormalExitRemovesTempAndMarkerAndKeepsTheGameFiles) {
     EXPECT_TRUE(extractedTextsRemain);
 }
 
+// A view of a folder that this process cannot write: a read-only bind mount when run as
+// root (root writes through permissions), the folder without write permission otherwise.
+class ReadOnlyView {
+public:
+    explicit ReadOnlyView(const fs::path& dir) : dir_(dir) {
+        if (::geteuid() != 0) {
+            for (const auto& entry : fs::recursive_directory_iterator(dir))
+                if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::remove);
+            fs::permissions(dir, fs::perms::owner_write, fs::perm_options::remove);
+            path_ = dir;
+            return;
+        }
+        path_ = dir.parent_path() / (dir.filename().string() + "-ro") / dir.filename();
+        fs::create_directories(path_);
+        mounted_ = ::mount(dir.c_str(), path_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        if (mounted_ && ::mount(nullptr, path_.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+            ::umount(path_.c_str());
+            mounted_ = false;
+        }
+    }
+    ~ReadOnlyView() {
+        std::error_code ec;
+        if (mounted_) ::umount(path_.c_str());
+        if (path_ != dir_) fs::remove_all(path_.parent_path(), ec);
+        for (auto it = fs::recursive_directory_iterator(dir_, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ec);
+        fs::permissions(dir_, fs::perms::owner_write, fs::perm_options::add, ec);
+    }
+    bool usable() const { return ::geteuid() != 0 || mounted_; }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path dir_, path_;
+    bool mounted_ = false;
+};
+
+TEST(Startup, GameInAReadOnlyFolderRunsWithItsFilesInTheUserFolder) {
+    for (bool extractedBefore : {false, true}) {
+        TempFolder dir, home;
+        test::writeSmallGame(dir / "quest");
+        if (extractedBefore) {
+            ASSERT_EQ(test::runInProcess({"--headless", "--steps", "1", (dir / "quest").string()}).exitCode, 0);
+        }
+        std::vector<std::string> before = test::filesBelow(dir / "quest");
+        ReadOnlyView view(dir / "quest");
+        if (!view.usable()) GTEST_SKIP() << "no read-only bind mount available";
+        ::setenv("XDG_DATA_HOME", home.path().c_str(), 1);
+        test::ProgramRun run = test::runInProcess(
+            {"--headless", "--steps", "3", "--exec", "setnum (coins; 3)", view.path().string()});
+        ::unsetenv("XDG_DATA_HOME");
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(test::filesBelow(dir / "quest"), before);
+        EXPECT_TRUE(fs::exists(home / "tessaly/quest/saves/saves.ini"));
+    }
+}
+
+TEST(Startup, TempFolderLeftByARunThatDidNotEndCleanlyIsClearedFirst) {
+    for (bool markerLeft : {false, true}) {
+        TempFolder dir;
+        test::writeSmallGame(dir.path());
+        writeText(dir / "data/temp/pic.bmp", "old picture");
+        if (markerLeft) writeText(dir / "ichlaufe.txt", "");
+        Session session;
+        session.headless = true;
+        ASSERT_EQ(startGame(session, CommandLine{}, dir.path()), std::nullopt);
+        EXPECT_EQ(fs::exists(dir / "data/temp/pic.bmp"), !markerLeft) << markerLeft;
+        shutdownGame(session);
+    }
+}
+
+TEST(Startup, AFailedLogWriteIsReportedOnce) {
+    TempFolder dir;
+    test::writeSmallGame(dir.path());
+    test::ProgramRun run = test::runInProcess({"--headless", "--steps", "3", "--log", "/dev/full", dir.path().string()});
+    EXPECT_EQ(run.exitCode, 0);
+    const std::string message = "tessaly: /dev/full: the log file cannot be written; the log stops here\n";
+    EXPECT_EQ(run.errors, message);
+}
+
 TEST(Startup, DefaultSlotNamesAreTenLines) {
     EXPECT_EQ(defaultSlotNames(),
               "save1\r\nsave2\r\nsave3\r\nsave4\r\nsave5\r\nsave6\r\nsave7\r\nsave8\r\nsave9\r\nsave10\r\n");
@@ -160,6 +245,7 @@ TEST(Paths, WritableGameFolderKeepsEverythingInsideIt) {
     EXPECT_EQ(p.tempDir, "/games/quest/data/temp");
     EXPECT_EQ(p.savesDir, "/games/quest/saves");
     EXPECT_EQ(p.markerFile, "/games/quest/ichlaufe.txt");
+    EXPECT_EQ(p.textsDir, "/games/quest/data");
 }
 
 TEST(Paths, ReadOnlyGameFolderMovesWritablePlacesToTheUserFolder) {
@@ -168,6 +254,7 @@ TEST(Paths, ReadOnlyGameFolderMovesWritablePlacesToTheUserFolder) {
     EXPECT_EQ(p.tempDir, "/home/u/.local/share/tessaly/quest/data/temp");
     EXPECT_EQ(p.savesDir, "/home/u/.local/share/tessaly/quest/saves");
     EXPECT_EQ(p.markerFile, "/home/u/.local/share/tessaly/quest/ichlaufe.txt");
+    EXPECT_EQ(p.textsDir, "/home/u/.local/share/tessaly/quest/data");
 }
 
 TEST(DisplaySize, DoubledModesForGames320Wide) {

@@ -91,6 +91,35 @@ TEST(StateDump, WorldAsJsonWithUtf8TextsAndTheEnginesOwnValues) {
     EXPECT_FALSE(j.contains("hoverTarget"));
 }
 
+TEST(StateDump, OverlayRoomsCursorAndLanguage) {
+    Engine engine;
+    for (const char* name : {"hall", "bag", "coin", "bar"}) {
+        Rroom room;
+        room.name = name;
+        engine.rooms.add(room);
+    }
+    nlohmann::json j = stateToJson(engine);
+    EXPECT_EQ(j["subRoom"], "");
+    EXPECT_EQ(j["coinOpen"], false);
+    EXPECT_EQ(j["overlayRoom"], "");
+    EXPECT_EQ(j["cursor"], 1);
+    EXPECT_EQ(j["language"], 0);
+
+    engine.schedule.subRoom.room = 2;
+    engine.schedule.subRoom.open = true;
+    engine.schedule.coin.room = 3;
+    engine.schedule.coin.open = true;
+    engine.overlayRoom = 4;
+    engine.mouse.currentCursor = 3;
+    engine.script.currentLanguage = 2;
+    j = stateToJson(engine);
+    EXPECT_EQ(j["subRoom"], "bag");
+    EXPECT_EQ(j["coinOpen"], true);
+    EXPECT_EQ(j["overlayRoom"], "bar");
+    EXPECT_EQ(j["cursor"], 3);
+    EXPECT_EQ(j["language"], 2);
+}
+
 TEST(StateDump, RoomOutsideTheTableHasNoName) {
     Engine engine;
     engine.currentRoom = 1000;  // the screen is empty between rooms

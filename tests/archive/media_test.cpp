@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "data/image_decode.h"
 #include "data/media.h"
 #include "platform/impl/zip_archive.h"
 #include "platform/impl/zip_writer.h"
 #include "temp_folder.h"
+#include "zip_bomb.h"
 #include "world/lookup.h"
 
 namespace tessaly {
@@ -79,6 +81,18 @@ TEST_F(MediaExtraction, ExtractsMatchingEntriesIntoTempResolvingTheArchiveNameIg
     EXPECT_TRUE(extractMedia(engine, "gfx.dat", "door*"));
     EXPECT_EQ(filesBelow(engine.paths.tempDir), (Files{"Door.jpg", "doorway.png"}));
     EXPECT_TRUE(engine.konsole.log.empty());
+}
+
+// A picture larger than the decoders read is refused from the archive's directory: a
+// 2 MB archive does not fill the disk with hundreds of MB.
+TEST_F(MediaExtraction, PictureBombIsRefusedWithOneLineNamingArchiveAndEntry) {
+    test::writeZeroArchive(engine.paths.dataDir / "gfx.dat", {{"Big.bmp", kMaxImageFileBytes + 1}, {"big.png", 5}},
+                           "Sesame-42");
+    EXPECT_FALSE(extractMedia(engine, "gfx.dat", "big.*"));
+    EXPECT_EQ(filesBelow(engine.paths.tempDir), Files{"big.png"});
+    ASSERT_EQ(engine.konsole.log.size(), 1u);
+    EXPECT_EQ(engine.konsole.log[0], std::string(1, kEngineMark) + "gfx.dat: entry 'Big.bmp' refused: 268435457 "
+                                                                   "bytes is more than its use allows (268435456)");
 }
 
 TEST_F(MediaExtraction, RefusedEntriesAndErrorsAreLoggedWithoutThePassword) {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <random>
+#include <thread>
 
 #include "platform/impl/zip_archive.h"
 #include "platform/impl/zip_writer.h"
 #include "temp_folder.h"
+#include "zip_bomb.h"
 
 namespace tessaly {
 namespace {
@@ -164,6 +168,59 @@ TEST(ZipArchive, WrittenArchivesRoundTripWithAndWithoutPassword) {
                 << "entries are encrypted";
         }
     }
+}
+
+TEST(ZipArchive, EntriesBeyondTheLimitsAreRefusedBeforeAnythingIsWritten) {
+    TempFolder folder;
+    fs::path archive = folder / "gfx.dat";
+    constexpr std::uint64_t MB = 1 << 20;
+    test::writeZeroArchive(archive, {{"a.bmp", 3 * MB}, {"b.bmp", 3 * MB}, {"c.bmp", 3 * MB}}, "pw");
+    ASSERT_LT(fs::file_size(archive), MB / 10);
+    struct Case {
+        ExtractLimits limits;
+        Files written;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{2 * MB, 100 * MB}, {}, "gfx.dat: entry 'a.bmp' refused: 3145728 bytes is more than its use allows (2097152)"},
+        {{4 * MB, 7 * MB}, {"a.bmp", "b.bmp"},
+         "gfx.dat: entry 'c.bmp' refused: 3145728 bytes would take the archive past 7340032 bytes written"},
+        {{4 * MB, 9 * MB}, {"a.bmp", "b.bmp", "c.bmp"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        fs::path target = folder / "out";
+        fs::remove_all(target);
+        ExtractResult result = ZipArchiveService().extract(archive, {"*.bmp"}, target, "pw", c.limits);
+        EXPECT_EQ(result.ok, c.error.empty());
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(filesBelow(target), c.written);
+        EXPECT_EQ(result.extracted, c.written);
+    }
+}
+
+TEST(ZipArchive, StopSignalEndsAnExtractionAndLeavesNoPartialFile) {
+    TempFolder folder;
+    fs::path archive = folder / "music.dat";
+    test::writeZeroArchive(archive, {{"song.wav", std::uint64_t{200} << 20}, {"next.wav", 10}}, "");
+    fs::path target = folder / "out";
+    volatile std::sig_atomic_t stop = 0;
+    ZipArchiveService service;
+    service.setStopSignal(&stop);
+    // The flag is raised once the first entry is being written.
+    std::thread raiser([&] {
+        for (int i = 0; i < 20000 && !fs::exists(target / ".song.wav.part"); ++i)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        stop = 1;
+    });
+    ExtractResult result = service.extract(archive, {"*"}, target, "");
+    raiser.join();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, "music.dat: extraction stopped");
+    EXPECT_EQ(filesBelow(target), Files{});
+    result = service.extract(archive, {"*"}, target, "");  // a raised flag stops the next one at once
+    EXPECT_EQ(result.error, "music.dat: extraction stopped");
+    EXPECT_EQ(filesBelow(target), Files{});
 }
 
 TEST(ZipArchive, EmptyArchiveIsValidAndExtractsNothing) {

@@ -438,9 +438,12 @@ public:
     std::string error;
     std::string passwordSeen;
 
+    using ArchiveService::extract;
     ExtractResult extract(const std::filesystem::path&, const std::vector<std::string>& patterns,
-                          const std::filesystem::path& targetDir, const std::string& password) override {
-        EXPECT_EQ(patterns, std::vector<std::string>{"*"});
+                          const std::filesystem::path& targetDir, const std::string& password,
+                          const ExtractLimits&) override {
+        // Only the five text files are taken from the game data.
+        EXPECT_EQ(patterns, (std::vector<std::string>{"*.001", "*.002", "*.003", "*.004", "*.005"}));
         passwordSeen = password;
         ExtractResult result;
         for (const auto& [name, data] : files) {

@@ -330,6 +330,12 @@ TEST_F(ImageSlots, EachFormatGetsItsTransparency) {
     EXPECT_EQ(splash.tileColumns, 0);
     EXPECT_EQ(splash.width, 0);
     EXPECT_EQ(canvas.live.size(), textures);
+    // ... and says so once, however often the picture is asked for.
+    const std::string said = std::string(1, kEngineMark) +
+                             "Image splash.png has no pixels: only BMP, JPG, TGA, GIF and PNJ pictures are drawn.";
+    unloadImage(engine, findImage(engine, "splash"));
+    loadimage(engine, "splash");
+    EXPECT_EQ(std::count(engine.konsole.log.begin(), engine.konsole.log.end(), said), 1);
 }
 
 TEST_F(ImageSlots, HoleImageIsSlotOneWithItsGreyKeyedOut) {

@@ -130,6 +130,16 @@ TEST_F(ObjectCommands, GroupsMoveMembersByTheirOffsets) {
     EXPECT_EQ(engine.groups[1].members[2], "");
 }
 
+TEST_F(ObjectCommands, GroupMemberWithoutAnObjectKeepsTheClearedOffset) {
+    addObject(1, "a", 10, 50);
+    addObject(1, "b", 30, 20);
+    run("group (set; a; ghost; b)");
+    const RGroup& g = engine.groups[engine.groups.find("set")];
+    EXPECT_EQ(g.offsets[1], (Point{0, 30}));  // the corner is that of a and b alone
+    EXPECT_EQ(g.offsets[2], (Point{9999, 9999}));
+    EXPECT_EQ(g.offsets[3], (Point{20, 0}));
+}
+
 TEST_F(ObjectCommands, GroupSlotsRunOutIntoSlotOne) {
     for (int i = 1; i <= 26; ++i) run("group (g" + std::to_string(i) + ")");
     EXPECT_EQ(engine.groups.size(), 25);

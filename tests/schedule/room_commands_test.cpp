@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "schedule_fixture.h"
+#include "script/coin.h"
 
 namespace tessaly {
 namespace {
@@ -166,6 +167,11 @@ TEST(RoomCommands, Jiggle) {
     EXPECT_EQ(camera.shakeY, 0);
     s.run("jiggle (1; 99)");
     EXPECT_EQ(camera.shakeStrength, 50);
+    // The default applies to the value, also when a reference or a sum gives 0.
+    for (const char* strength : {"[unset]", "2-2", "", "-4"}) {
+        s.run(std::string("jiggle (1; ") + strength + ")");
+        EXPECT_EQ(camera.shakeStrength, *strength == '-' ? 1 : 10) << strength;
+    }
     s.engine.cutmode.skipping = true;
     s.run("jiggle (3; 5)");
     EXPECT_EQ(camera.shakeTicks, 50);
@@ -216,6 +222,45 @@ TEST(RoomCommands, SubRoomAndCoinOpenAndClose) {
     s.run("realcoinreturn ()");
     EXPECT_FALSE(coin.shown);
     EXPECT_EQ(coin.offset, (Point{0, 0}));
+}
+
+// The coin's content box takes its objects with pictures into account: the coin shifts
+// so that they stay on the screen, too.
+TEST(RoomCommands, PopupCoinKeepsTheContentBoxOnTheScreen) {
+    Scenario s;
+    s.show(s.addRoom("hall"));
+    const int coinRoom = s.addRoom("coin");
+    Rroom& room = s.engine.rooms[coinRoom];
+    room.width = room.height = 100;
+    const int pictured = s.engine.objects.add();
+    s.engine.objects[pictured].name = "wing";
+    s.engine.objects[pictured].width = 80;
+    s.engine.objects[pictured].height = 90;
+    s.engine.objects[pictured].frames[2].edit(3).image = "wing";
+    const int bare = s.engine.objects.add();
+    s.engine.objects[bare].name = "hotspot";
+    s.engine.objects[bare].width = 500;
+    s.engine.objects[bare].height = 500;
+    auto place = [&](const char* name, int definition, float x, float y) {
+        Rroomobj object;
+        object.name = name;
+        object.objectIndex = definition;
+        object.x = x;
+        object.y = y;
+        room.objects.push_back(object);
+    };
+    place("wing", pictured, 60, 50);   // right edge 140, bottom 140
+    place("area", bare, 300, 300);     // no picture: not part of the box
+    place("left", pictured, -40, -40);  // left of the origin: the box still starts at 0
+    s.engine.header.coinEnabled = true;
+    s.engine.header.coinRoomName = "coin";
+    s.engine.header.coinHotspotX = 20;
+    s.engine.header.coinHotspotY = 20;
+    EXPECT_EQ(coinContentSize(s.engine, room), (Point{140, 140}));
+    s.engine.sim.mousePosition = {600, 470};
+    s.run("popupcoin ()");
+    EXPECT_EQ(s.engine.schedule.coin.offset, (Point{500, 340}));
+    EXPECT_EQ(coinPlacement(s.engine, {10, 10}), (Point{0, 0}));
 }
 
 }  // namespace

@@ -139,6 +139,9 @@ TEST(EvaluateNumber, ArithmeticPrecedenceAndRounding) {
         {"[x]+1", 10, "-4", -4},
         {"[coins]", 0, "7", 7.25},
         {"4+", 0, "4", 4},
+        {"1+2*3-4:5/2*3+7", 0, "12", 12.5},
+        {"10-2*3:4+1*-2", 0, "6", 6},
+        {"2*3*4-1-1", 0, "22", 22},
     };
     for (const EvaluationCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -147,6 +150,17 @@ TEST(EvaluateNumber, ArithmeticPrecedenceAndRounding) {
         EXPECT_EQ(evaluateNumber(engine, c.text), c.expected);
         EXPECT_DOUBLE_EQ(engine.script.exprResult, c.exprResult);
     }
+}
+
+// A whole script line of terms is one argument; its value must not depend on where the
+// products fall.
+TEST(EvaluateNumber, LongExpressionsKeepTheOrderOfOperations) {
+    std::string text = "1";
+    for (int i = 0; i < 50000; ++i) text += "+3*2-8:3*2+1/4*4-1";
+    Engine engine = world();
+    EXPECT_EQ(evaluateNumber(engine, text), "1");
+    text += "+0*9+4";
+    EXPECT_EQ(evaluateNumber(engine, text), "5");
 }
 
 TEST(EvaluateNumber, EmptyGivesZeroAndKeepsTheLastResult) {

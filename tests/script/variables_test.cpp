@@ -197,5 +197,20 @@ TEST_F(StoredValues, WordInNumsIsAConversionErrorAndMissingFolderIsLogged) {
     EXPECT_NE(engine_.konsole.log.back().find("nums.sav"), std::string::npos);
 }
 
+// A disk that is full or a folder that is gone is reported like a conversion error (the
+// message box in a window), once per file so that a room loop does not repeat it.
+TEST_F(StoredValues, FailedWritesAreReportedOncePerFile) {
+    std::vector<std::string> shown;
+    engine_.services.errorMessage = [&](const std::string& message) { shown.push_back(message); };
+    engine_.paths.savesDir = dir_ / "gone";
+    setNumber(engine_, "coins", 1);
+    executeCommand(engine_, "savenum (coins)");
+    executeCommand(engine_, "savenum (coins)");
+    executeCommand(engine_, "savestring (coins)");
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[0].find("nums.sav"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[1].find("strings.sav"), std::string::npos) << shown[1];
+}
+
 }  // namespace
 }  // namespace tessaly

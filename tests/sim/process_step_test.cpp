@@ -180,6 +180,21 @@ TEST(Housekeeping, CloseRequestFileEndsTheGameWithinFiftyStepsAndIsRemoved) {
     fs::remove_all(dir);
 }
 
+TEST(Housekeeping, OnlyARegularFileIsACloseRequest) {
+    fs::path dir = fs::temp_directory_path() / ("tessaly-sim-" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir / kCloseRequestFile);
+    SteppedEngine s;
+    s.engine.paths.gameDir = dir;
+    s.steps(100);
+    EXPECT_FALSE(s.engine.sim.terminateRequested);
+    EXPECT_TRUE(fs::is_directory(dir / kCloseRequestFile));  // left alone
+    fs::remove(dir / kCloseRequestFile);
+    fs::create_symlink("elsewhere", dir / kCloseRequestFile);
+    s.steps(50);
+    EXPECT_FALSE(s.engine.sim.terminateRequested);
+    fs::remove_all(dir);
+}
+
 TEST(StepRate, FollowsTheSpeedFactor) {
     SteppedEngine s;
     s.engine.sim.speedFactor = 1.5;

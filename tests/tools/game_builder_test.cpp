@@ -10,6 +10,7 @@
 
 #include "data/game_reader.h"
 #include "platform/impl/zip_archive.h"
+#include "world/limits.h"
 
 namespace tessaly {
 namespace {
@@ -405,6 +406,32 @@ TEST(GameBuilderValidation, RefusesWhatWouldReadBackDifferently) {
         ASSERT_TRUE(error) << c.what;
         EXPECT_NE(error->find(c.expected), std::string::npos) << c.what << ": " << *error;
     }
+}
+
+// Sizes and positions at the ends of the int range are brought within the world's bounds
+// on reading, so later sums of them (camera, group offsets) cannot overflow.
+TEST(GameReading, ExtremeSizesAndPositionsAreClamped) {
+    GameBuilder g;
+    build::Room room;
+    room.name = "vast";
+    room.width = 2147483647;
+    room.height = -2147483647;
+    room.scrollX = -2147483647;
+    room.objects = {build::PlacedObject{"rock", "rock", 2147483647, -2147483647, 1, 1, 1, {}}};
+    g.rooms = {room};
+    g.characters = {build::Character{"hero", "person", "vast", -2147483647, 2147483647, 1, true, {}}};
+    GameTexts texts{"game", g.text001(), g.text002(), g.text003(), std::nullopt, std::nullopt};
+    Engine engine;
+    ASSERT_EQ(readGameTexts(engine, texts), std::nullopt);
+    const Rroom& vast = engine.rooms[engine.rooms.find("vast")];
+    EXPECT_EQ(vast.width, kMaxCoordinate);
+    EXPECT_EQ(vast.height, 0);
+    EXPECT_EQ(vast.scrollX, -kMaxCoordinate);
+    EXPECT_EQ(vast.objects[0].x, kMaxCoordinate);
+    EXPECT_EQ(vast.objects[0].moveTargetY, -kMaxCoordinate);
+    const Rroomchar& hero = engine.characters[engine.characters.find("hero")];
+    EXPECT_EQ(hero.x, -kMaxCoordinate);
+    EXPECT_EQ(hero.y, kMaxCoordinate);
 }
 
 }  // namespace

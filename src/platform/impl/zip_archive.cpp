@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <memory>
@@ -53,8 +54,14 @@ bool isPasswordFailure(int code) {
 // the remaining entries are still tried.
 class Extraction {
 public:
-    Extraction(zip_t* zip, std::string archiveName, const fs::path& targetDir, const std::string& password)
-        : zip_(zip), archiveName_(std::move(archiveName)), targetDir_(targetDir), password_(password) {}
+    Extraction(zip_t* zip, std::string archiveName, const fs::path& targetDir, const std::string& password,
+               const ExtractLimits& limits, const ArchiveService& service)
+        : zip_(zip),
+          archiveName_(std::move(archiveName)),
+          targetDir_(targetDir),
+          password_(password),
+          limits_(limits),
+          service_(service) {}
 
     void entry(zip_uint64_t index, const std::vector<std::string>& patterns) {
         // Raw bytes: names are matched against game text as stored and written as they are.
@@ -103,11 +110,13 @@ private:
     // Streams the entry into a hidden file beside the target and renames it at the end,
     // so a failed read never leaves a partial file under the real name.
     void writeFile(zip_uint64_t index, const std::string& name, const fs::path& target, const std::string& relative) {
+        if (service_.stopRequested()) return fail("extraction stopped");
         zip_stat_t stat;
         if (zip_stat_index(zip_, index, 0, &stat) != 0) return fail("corrupt entry '" + name + "'");
         encrypted_ = !(stat.valid & ZIP_STAT_ENCRYPTION_METHOD) || stat.encryption_method != ZIP_EM_NONE;
-        if ((stat.valid & ZIP_STAT_SIZE) && stat.size > ZipArchiveService::kMaxEntryBytes)
-            return fail("entry '" + name + "' is too large");
+        if (!(stat.valid & ZIP_STAT_SIZE)) return fail("corrupt entry '" + name + "'");
+        if (auto refusal = sizeRefusal(stat.size)) return fail("entry '" + name + "' refused: " + *refusal);
+        declared_ = stat.size;
         std::error_code ec;
         fs::create_directories(target.parent_path(), ec);
         if (ec) return fail("cannot create folder for entry '" + name + "'");
@@ -123,7 +132,21 @@ private:
             fs::remove(temp, ec);
             return fail("cannot write entry '" + name + "'");
         }
+        written_ += declared_;
         result.extracted.push_back(relative);
+    }
+
+    // Why an entry of this declared size is not written, or nullopt.
+    std::optional<std::string> sizeRefusal(std::uint64_t size) const {
+        const std::string bytes = std::to_string(size) + " bytes";
+        if (size > limits_.entryBytes)
+            return bytes + " is more than its use allows (" + std::to_string(limits_.entryBytes) + ")";
+        if (size > limits_.totalBytes - std::min(written_, limits_.totalBytes))
+            return bytes + " would take the archive past " + std::to_string(limits_.totalBytes) + " bytes written";
+        std::error_code ec;
+        fs::space_info space = fs::space(targetDir_, ec);
+        if (!ec && size > space.available) return bytes + " do not fit on the disk";
+        return std::nullopt;
     }
 
     std::optional<std::string> copyOut(zip_file_t* entry, const fs::path& temp, const std::string& name) {
@@ -136,7 +159,9 @@ private:
             if (got < 0) return readError(zip_file_get_error(entry), name);
             if (got == 0) break;
             total += static_cast<std::uint64_t>(got);
-            if (total > ZipArchiveService::kMaxEntryBytes) return "entry '" + name + "' is too large";
+            // The directory's size was checked; an entry that grows past it lies.
+            if (total > declared_) return "entry '" + name + "' is larger than the archive's directory says";
+            if (service_.stopRequested()) return std::string("extraction stopped");
             if (!out.write(buffer.data(), got)) return "cannot write entry '" + name + "'";
         }
         if (!out.flush()) return "cannot write entry '" + name + "'";
@@ -147,6 +172,10 @@ private:
     std::string archiveName_;
     fs::path targetDir_;
     const std::string& password_;
+    const ExtractLimits& limits_;
+    const ArchiveService& service_;
+    std::uint64_t declared_ = 0;  // of the entry being read
+    std::uint64_t written_ = 0;   // by this run
     bool encrypted_ = false;  // of the entry being read: decides how a read failure is worded
 };
 
@@ -162,7 +191,8 @@ std::string openError(int code) {
 }  // namespace
 
 ExtractResult ZipArchiveService::extract(const fs::path& archive, const std::vector<std::string>& patterns,
-                                         const fs::path& targetDir, const std::string& password) {
+                                         const fs::path& targetDir, const std::string& password,
+                                         const ExtractLimits& limits) {
     std::string archiveName = archive.filename().string();
     int code = 0;
     ZipPtr zip(zip_open(archive.c_str(), ZIP_RDONLY, &code));
@@ -171,9 +201,10 @@ ExtractResult ZipArchiveService::extract(const fs::path& archive, const std::vec
     fs::create_directories(targetDir, ec);
     if (ec) return {false, archiveName + ": cannot create the folder " + targetDir.string(), {}, {}};
 
-    Extraction run(zip.get(), archiveName, targetDir, password);
+    Extraction run(zip.get(), archiveName, targetDir, password, limits, *this);
     zip_int64_t count = zip_get_num_entries(zip.get(), 0);
-    for (zip_int64_t i = 0; i < count; ++i) run.entry(static_cast<zip_uint64_t>(i), patterns);
+    for (zip_int64_t i = 0; i < count && !stopRequested(); ++i) run.entry(static_cast<zip_uint64_t>(i), patterns);
+    if (stopRequested() && run.result.ok) run.result = {false, archiveName + ": extraction stopped", {}, {}};
     return run.result;
 }
 

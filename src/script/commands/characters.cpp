@@ -344,8 +344,8 @@ int animationState(Engine& engine, const Rcharacter& definition, const std::stri
             if (!text.empty() && equalsNoCase(definition.extraNames[n], text)) number = n;
         if (number == 0) return 0;
     }
-    const int state = 16 + number;
-    return state >= 1 && state <= 36 ? state : 0;
+    if (number < 1 - 16 || number > 36 - 16) return 0;  // no state, and 16 + number stays in range
+    return 16 + number;
 }
 
 // Plays `state` once and then returns to what was shown.

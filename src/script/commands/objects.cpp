@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "data/images.h"
 #include "script/commands/character_args.h"
 #include "script/commands/glide.h"
 #include "script/dispatch.h"
 #include "script/interpreter.h"
+#include "world/limits.h"
 #include "world/lookup.h"
 #include "world/text.h"
 
@@ -150,7 +152,7 @@ bool relative(const std::string& field) { return !field.empty() && (field.front(
 int moveTarget(Engine& engine, const std::string& field, int current, int offset) {
     engine.script.lastValue = current;
     const int value = evaluateInt(engine, field);
-    return relative(field) ? value : value + offset;
+    return clampCoordinate(relative(field) ? value : static_cast<long long>(value) + offset);
 }
 
 void cmdMoveObj(Engine& engine, const Command& command) {
@@ -187,17 +189,21 @@ void cmdGroup(Engine& engine, const Command& command) {
         if (name.empty()) break;
         group.members[++count] = name;
     }
+    // A member without an object keeps the cleared offset and does not pull the corner.
     std::optional<Point> corner;
+    std::vector<bool> placed(static_cast<size_t>(count) + 1, false);
     for (int m = 1; m <= count; ++m) {
-        Point position;
         forEachNamedObject(engine, group.members[m], [&](const Rroomobj& object) {
-            position = {static_cast<int>(roundHalfEven(object.x)), static_cast<int>(roundHalfEven(object.y))};
+            group.offsets[m] = {static_cast<int>(roundHalfEven(object.x)), static_cast<int>(roundHalfEven(object.y))};
+            placed[static_cast<size_t>(m)] = true;
         });
-        group.offsets[m] = position;
+        if (!placed[static_cast<size_t>(m)]) continue;
+        const Point position = group.offsets[m];
         corner = corner ? Point{std::min(corner->x, position.x), std::min(corner->y, position.y)} : position;
     }
     for (int m = 1; m <= count; ++m)
-        group.offsets[m] = {group.offsets[m].x - corner->x, group.offsets[m].y - corner->y};
+        if (placed[static_cast<size_t>(m)])
+            group.offsets[m] = {group.offsets[m].x - corner->x, group.offsets[m].y - corner->y};
 }
 
 bool fadeRequested(const std::string& field) { return equalsNoCase(field, "fade") || equalsNoCase(field, "true"); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 
+#include "script/coin.h"
 #include "script/dispatch.h"
 #include "script/interpreter.h"
 #include "script/room_change.h"
@@ -197,12 +198,7 @@ void cmdPopupCoin(Engine& engine, const Command&) {
     const GameHeader& h = engine.header;
     if (!h.coinEnabled || coin.shown) return;
     coin.target = engine.schedule.interaction.hoverTarget;
-    const int room = engine.rooms.find(toLower(h.coinRoomName));
-    const int width = room >= 1 ? engine.rooms[room].width : 0;
-    const int height = room >= 1 ? engine.rooms[room].height : 0;
-    const Point mouse = engine.sim.mousePosition;
-    coin.offset.x = std::max(0, std::min(mouse.x - h.coinHotspotX, engine.gameWidth - width));
-    coin.offset.y = std::max(0, std::min(mouse.y - h.coinHotspotY, engine.gameHeight - height));
+    coin.offset = coinPlacement(engine, engine.sim.mousePosition);
     coin.shown = true;
     executeCommand(engine, "coinsub(" + h.coinRoomName + ";" + std::to_string(h.coinFadeTime) + ")");
 }
@@ -211,9 +207,9 @@ void cmdJiggle(Engine& engine, const Command& command) {
     if (engine.cutmode.skipping) return;
     CameraState& camera = engine.schedule.camera;
     camera.shakeTicks = durationTicks(engine, command.field(1));
-    const std::string strength = command.field(2);
-    int s = 10;
-    if (!strength.empty() && strength != "0") s = std::clamp(evaluateIntRelative(engine, strength, 0), 1, 50);
+    // The default strength stands for a value of 0, however the field wrote it.
+    int s = evaluateIntRelative(engine, command.field(2), 0);
+    s = s == 0 ? 10 : std::clamp(s, 1, 50);
     camera.shakeStrength = s;
     const bool mirrored = std::uniform_int_distribution<int>(0, 1)(engine.random) == 1;
     camera.shakeX = mirrored ? -s : s;

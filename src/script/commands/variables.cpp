@@ -134,8 +134,14 @@ void cmdSetBool(Engine& engine, const Command& command) {
 std::filesystem::path storedFile(const Engine& engine, const char* name) { return engine.paths.savesDir / name; }
 
 void store(Engine& engine, const char* file, const std::string& key, const std::string& value) {
-    if (!writeKey(storedFile(engine, file), key, value))
-        consoleLog(engine, std::string(1, kEngineMark) + "Cannot write " + file);
+    if (writeKey(storedFile(engine, file), key, value)) return;
+    const std::string message = "Cannot write " + storedFile(engine, file).string();
+    // The first failure of a file is shown like a conversion error; a loop that keeps
+    // storing only adds log lines after it.
+    if (engine.reportedWriteFailures.insert(file).second)
+        reportError(engine, message);
+    else
+        consoleLog(engine, std::string(1, kEngineMark) + message);
 }
 
 const Rgameint* findNumber(const Engine& engine, const std::string& name) {
