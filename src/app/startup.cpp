@@ -14,7 +14,11 @@
 #include "data/game_reader.h"
 #include "data/images.h"
 #include "data/media.h"
+#include "data/sounds.h"
 #include "platform/files.h"
+#include "platform/impl/ffmpeg_video.h"
+#include "platform/impl/openal_audio.h"
+#include "platform/impl/silent_audio.h"
 #include "platform/impl/zip_archive.h"
 #include "render/frame.h"
 #include "world/lookup.h"
@@ -53,14 +57,42 @@ void saveRestartState(Engine&) {}
 void loadFonts(Engine&) {}
 // Creates the effect render targets and the noise and scanline textures.
 void createEffectTargets(Session&) {}
-// Starts audio output, with reverb unless switched off.
-void startAudio(Engine&) {}
+// Starts audio output, with reverb unless switched off. Headless runs, and machines
+// without a sound device, get the silent service: the game plays the same.
+void startAudio(Session& session) {
+    Engine& e = *session.engine;
+    const bool reverbAllowed = e.sim.switches.eax;
+    if (!session.headless) {
+        std::string error;
+        session.audio = openDeviceAudio(reverbAllowed, error);
+        if (!session.audio) consoleLog(e, mark("No sound output (" + error + "); the game plays silently."));
+    }
+    auto now = [&e] { return e.services.clock ? e.services.clock->seconds() : 0.0; };
+    if (!session.audio) session.audio = makeSilentAudio(now, reverbAllowed);
+    e.services.audio = session.audio.get();
+    e.audio.eaxAvailable = session.audio->reverbAvailable();
+    session.video = makeFfmpegVideo(session.audio.get(), now);
+    e.services.video = session.video.get();
+    e.schedule.stopVoices = stopVoices;
+}
 // Opens each character's walk sound as a looping stream on its channel.
-void openWalkSounds(Engine&) {}
+void openWalkSounds(Engine& engine) {
+    for (Rroomchar& c : engine.characters)
+        if (!c.walkSound.empty()) openWalkSound(engine, c);
+}
 // Silences both music channels and zeroes the room slide offsets.
-void silenceMusic(Engine&) {}
+void silenceMusic(Engine& engine) {
+    for (MusicSide& side : engine.audio.music) {
+        setChannelVolume(engine, side.stream, 0);
+        setChannelVolume(engine, side.module, 0);
+    }
+    engine.schedule.camera.slideX = engine.schedule.camera.slideY = 0;
+}
 // Clears the names of the ten cached sound effects; the first voice plays on channel 4.
-void resetSoundCache(Engine&) {}
+void resetSoundCache(Engine& engine) {
+    for (SoundChannel& c : engine.audio.cache) c.name.clear();
+    engine.audio.voiceCounter = 3;
+}
 // The interpreter's queues, read positions and delayed commands, and the 100 functions.
 void resetInterpreter(Engine& engine) {
     engine.script = ScriptState{};
@@ -68,8 +100,17 @@ void resetInterpreter(Engine& engine) {
 }
 // Resets the key timers and the particle, lightning and effect state.
 void resetInputAndEffects(Engine&) {}
-// Releases streams, textures and the audio library in the order they were started.
-void releaseMediaAndAudio(Session&) {}
+// Releases the video, the sound channels and the audio output, reverb off first.
+void releaseMediaAndAudio(Session& session) {
+    Engine& engine = *session.engine;
+    if (session.video) session.video->stop();
+    releaseAllChannels(engine);
+    if (session.audio) session.audio->setReverb(0);
+    engine.services.video = nullptr;
+    engine.services.audio = nullptr;
+    session.video.reset();
+    session.audio.reset();
+}
 
 // --- The start-up sequence. ---
 
@@ -256,7 +297,7 @@ Failure startGraphics(Startup& s) {
     preloadGameImages(s.engine);
     startRendering(s.engine, s.engine.services.canvas);
     if (needWindow) createEffectTargets(s.session);
-    startAudio(s.engine);
+    startAudio(s.session);
     openWalkSounds(s.engine);
     silenceMusic(s.engine);
     return std::nullopt;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "sim/animation.h"
+#include "sim/audio_stages.h"
 #include "sim/camera.h"
 #include "sim/live_update.h"
 #include "sim/movement.h"
@@ -106,6 +107,7 @@ Flow stageMenuOpen(Engine& engine) { return engine.sim.menuOpen ? Flow::skipRest
 // already kept current because pacing depends on it.
 Flow stageScreenEffects(Engine& engine) {
     engine.sim.stepRate = targetStepRate(engine);
+    repitchForStepRate(engine);
     return Flow::next;
 }
 
@@ -128,7 +130,7 @@ Flow stageInputCountdowns(Engine& engine) {
 
 constexpr std::array<Stage, 35> kStages = {
     stageFrozen,                        // 1
-    passThrough,                          // 2. Video window kept over the game; video playback.
+    always<advanceVideo>,               // 2. The video decoded in step with the clock.
     stageRealTimeWait,                  // 3
     stageCursorAnimation,               // 4
     stageDevPause,                      // 5
@@ -145,11 +147,11 @@ constexpr std::array<Stage, 35> kStages = {
     stageScreenEffects,                 // 16
     always<advanceColourFades>,         // 17. Colour fades of characters, the room and room objects.
     always<advanceSlideAndJiggle>,      // 18. Room slide and jiggle offsets.
-    passThrough,                          // 19. Music ducking under speech; filled by audio.
+    always<advanceMusicDucking>,        // 19. Music ducking under speech.
     stageInputCountdowns,               // 20
     always<runScriptScheduling>,        // 21. Script scheduling.
     passThrough,                          // 22. Walking cell size: chosen inside scheduling (walk-then-act).
-    passThrough,                          // 23. Music cross-fade between channels A and B; filled by audio.
+    always<advanceMusicCrossFade>,      // 23. Music cross-fade between channels A and B.
     always<advanceGlides>,              // 24. Glides of text lines and room objects.
     always<advanceTaskbarSlide>,        // 25. Taskbar slide.
     always<followFocusCharacterRoom>,   // 26. The room follows the focus character.

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "world/audio_state.h"
 #include "world/records.h"
 #include "world/schedule_state.h"
 #include "world/motion_state.h"
@@ -20,6 +21,8 @@
 namespace tessaly {
 
 class ArchiveService;
+class AudioService;
+class VideoService;
 class Canvas;
 class Clock;
 struct Engine;
@@ -88,6 +91,11 @@ struct GameHeader {
 // Services of the platform layer the engine calls through. Owned outside the engine.
 struct Services {
     ArchiveService* archive = nullptr;
+    // Sound output: the device, or the silent service (headless, no device). Null in
+    // tests that play nothing: sound commands then open nothing.
+    AudioService* audio = nullptr;
+    // Movies over the game; null where none can be shown (then videos play nothing).
+    VideoService* video = nullptr;
     Clock* clock = nullptr;  // wall-clock time; virtual in headless runs
     // Receives every console line as it is added (the --log mirror); may be empty.
     std::function<void(const std::string&)> consoleSink;
@@ -190,6 +198,7 @@ struct Engine {
     SimState sim;
     MotionState motion;
     RenderState render;
+    AudioState audio;
 
     // The current archive password: the default until the game supplies its own. It is
     // a secret of the game: never logged, shown or written anywhere.
