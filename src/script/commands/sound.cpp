@@ -222,9 +222,12 @@ std::optional<fs::path> movieFile(Engine& engine, const std::string& name) {
     const std::string extension = mediaExtension(engine, MediaPool::movies, name);
     if (extension.empty()) return std::nullopt;
     const std::string fileName = name + extension;
-    extractMedia(engine, "movie.dat", fileName);
-    const std::optional<fs::path> file = resolveInside(engine.paths.tempDir, fileName);
+    std::optional<fs::path> file = resolveInside(engine.paths.tempDir, fileName);
     std::error_code ec;
+    if (!file || !fs::is_regular_file(*file, ec)) {
+        extractMedia(engine, "movie.dat", fileName);
+        file = resolveInside(engine.paths.tempDir, fileName);
+    }
     if (!file || !fs::is_regular_file(*file, ec) || !isInside(engine.paths.tempDir, *file)) return std::nullopt;
     return file;
 }
