@@ -9,6 +9,7 @@
 //
 //   tessaly_bench_program [SECONDS] [REPEATS]
 //   tessaly_bench_program --minimal WIDTH HEIGHT FPS SECONDS   (the minimal program)
+//   tessaly_bench_program --write-games DIR   (the three games, for profiling)
 #include <SDL.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -291,10 +292,12 @@ int main(int argc, char** argv) {
     if (argc == 6 && std::string(argv[1]) == "--minimal")
         return minimalProgram(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atof(argv[5]));
 
-    const double seconds = argc > 1 ? std::clamp(std::atof(argv[1]), 1.0, 600.0) : 6.0;
+    const bool writeOnly = argc == 3 && std::string(argv[1]) == "--write-games";
+    const double seconds = argc > 1 && !writeOnly ? std::clamp(std::atof(argv[1]), 1.0, 600.0) : 6.0;
     const int repeats = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 20) : 3;
     const fs::path program = TESSALY_PROGRAM, counter = TESSALY_PRESENT_COUNTER;
-    const fs::path work = fs::temp_directory_path() / ("tessaly_bench_program_" + std::to_string(getpid()));
+    const fs::path work =
+        writeOnly ? fs::path(argv[2]) : fs::temp_directory_path() / ("tessaly_bench_program_" + std::to_string(getpid()));
     fs::create_directories(work);
     const struct {
         const char* name;
@@ -305,6 +308,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: %s\n", g.name, error->c_str());
             return 1;
         }
+    if (writeOnly) return 0;
     const std::string steps = std::to_string(int(seconds * 50));
     const std::string time = std::to_string(seconds);
     auto game = [&](const char* name, bool vsync) {

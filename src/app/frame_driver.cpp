@@ -31,6 +31,7 @@ public:
 
     bool run() {
         pacer_.start(session_.clock->microseconds());
+        secondStart_ = session_.clock->microseconds();
         deadline_ = std::chrono::steady_clock::now();
         while (true) {
             pollWindow();
@@ -46,6 +47,7 @@ public:
             if (last) break;
             runDueSteps();
             const PresentTiming timing = timedFinish(canvas, frame);
+            countFrame();
             waitForNextFrame(timing);
         }
         return ok_;
@@ -134,6 +136,17 @@ private:
         for (const InputEvent& event : options_.replay->takeDue(engine_.sim.stepCount)) dispatchInput(engine_, event);
     }
 
+    // The frame rate the status line shows and the menu's first opening reads: frames
+    // of the last whole second of the session clock (50 headless, one step a frame).
+    void countFrame() {
+        ++framesThisSecond_;
+        const int64_t now = session_.clock->microseconds();
+        if (now - secondStart_ < 1000000) return;
+        engine_.render.framesPerSecond = framesThisSecond_;
+        framesThisSecond_ = 0;
+        secondStart_ = now;
+    }
+
     struct PresentTiming {
         double wallSeconds = 0, cpuSeconds = 0;
     };
@@ -181,6 +194,8 @@ private:
     StepPacer pacer_;
     size_t nextShot_ = 0;
     bool ok_ = true;
+    int framesThisSecond_ = 0;
+    int64_t secondStart_ = 0;
     bool changed_ = true;  // something new to show since the last drawn frame
     bool drewTargetFrame_ = false;
     std::chrono::steady_clock::time_point deadline_;

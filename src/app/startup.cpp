@@ -74,6 +74,7 @@ void startAudio(Session& session) {
     session.video = makeFfmpegVideo(session.audio.get(), now);
     e.services.video = session.video.get();
     e.schedule.stopVoices = stopVoices;
+    e.services.pauseOutput = setAllOutputPaused;
 }
 // Opens each character's walk sound as a looping stream on its channel.
 void openWalkSounds(Engine& engine) {
@@ -108,6 +109,7 @@ void releaseMediaAndAudio(Session& session) {
     if (session.audio) session.audio->setReverb(0);
     engine.services.video = nullptr;
     engine.services.audio = nullptr;
+    engine.services.pauseOutput = nullptr;
     session.video.reset();
     session.audio.reset();
 }

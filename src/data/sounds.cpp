@@ -175,16 +175,9 @@ void repitchChannels(Engine& engine) {
     for (Rroomchar& c : engine.characters) repitch(static_cast<uint32_t>(c.walkSoundChannel), c.walkSoundFrequency);
 }
 
-void pauseAllOutput(Engine& engine) {
-    engine.audio.outputPaused = true;
-    if (AudioService* audio = service(engine)) audio->pauseOutput();
-    if (engine.services.video) engine.services.video->setPaused(true);
-}
-
-void resumeAllOutput(Engine& engine) {
-    engine.audio.outputPaused = false;
-    if (AudioService* audio = service(engine)) audio->resumeOutput();
-    if (engine.services.video) engine.services.video->setPaused(false);
+void setAllOutputPaused(Engine& engine, bool paused) {
+    if (AudioService* audio = service(engine)) paused ? audio->pauseOutput() : audio->resumeOutput();
+    if (engine.services.video) engine.services.video->setPaused(paused);
 }
 
 void openWalkSound(Engine& engine, Rroomchar& character) {

@@ -55,8 +55,7 @@ void stopEffects(Engine& engine);
 void repitchChannels(Engine& engine);
 
 // The built-in menu pauses all sound and video output while it is open.
-void pauseAllOutput(Engine& engine);
-void resumeAllOutput(Engine& engine);
+void setAllOutputPaused(Engine& engine, bool paused);
 
 // Walk sounds: opened as looping streams on the character's walk-sound channel;
 // walkSoundOn tells whether the sound exists.

@@ -56,7 +56,6 @@ struct AudioState {
 
     // The step rate the channels were last pitched for.
     double pitchedRate = 50.0;
-    bool outputPaused = false;
 
     // Video shown over the game, and the Flash movies reported as unplayable.
     std::string videoName;

@@ -12,6 +12,7 @@
 #include "world/audio_state.h"
 #include "world/records.h"
 #include "world/schedule_state.h"
+#include "world/keyboard_state.h"
 #include "world/motion_state.h"
 #include "world/render_state.h"
 #include "world/script_state.h"
@@ -112,6 +113,9 @@ struct Services {
     // An error message box with one OK button; unset, the message goes to stderr and the
     // console log.
     std::function<void(const std::string& message)> errorMessage;
+    // Pauses (true) or resumes all sound output, for the built-in menu; unset without
+    // sound.
+    void (*pauseOutput)(Engine&, bool paused) = nullptr;
 };
 
 // Folders the engine reads and writes. dataDir is gameDir/data; the writable places
@@ -159,6 +163,7 @@ struct Engine {
     Rcutmode cutmode;
     Rtextmode textmode;
     Rkonsole konsole;
+    Entertextstuff textEntry;
     ScriptState script;
     ScheduleState schedule;
 
@@ -178,6 +183,7 @@ struct Engine {
     std::string gameDir;
     std::string gameName;
     int fontCount = 0;
+    int staticLineHeight = 18;  // the built-in font's cell height - 2: one row of the menu's slots
     int imageSlotCount = 10;
     int soundCount = 10, musicCount = 0, movieCount = 0;
     int roomCount = 0, characterCount = 0, itemCount = 0;
@@ -199,6 +205,7 @@ struct Engine {
     MotionState motion;
     RenderState render;
     AudioState audio;
+    KeyboardState keyboard;
 
     // The current archive password: the default until the game supplies its own. It is
     // a secret of the game: never logged, shown or written anywhere.

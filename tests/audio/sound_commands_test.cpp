@@ -250,11 +250,11 @@ TEST_F(AudioTest, ASoundEndsAfterItsLengthAndHoldsWhileOutputIsPaused) {
     executeCommand(engine, "playsound (knock)");
     SoundChannel& knock = engine.audio.cache[1];
     clock.advance(600000);
-    pauseAllOutput(engine);
+    setAllOutputPaused(engine, true);
     EXPECT_TRUE(audio->paused);
     clock.advance(5000000);
     EXPECT_TRUE(channelPlaying(engine, knock)) << "paused output keeps its place";
-    resumeAllOutput(engine);
+    setAllOutputPaused(engine, false);
     clock.advance(300000);
     EXPECT_TRUE(channelPlaying(engine, knock));
     clock.advance(200000);

@@ -48,7 +48,8 @@ out vec4 tint;
 void main() {
     uv = texCoord;
     tint = colour;
-    gl_Position = vec4(position / surfaceSize * 2.0 - 1.0, 0.0, 1.0);
+    // A negative height draws upside down: the window has its bottom row first.
+    gl_Position = vec4(position / surfaceSize * 2.0 - sign(surfaceSize), 0.0, 1.0);
 }
 )";
 
@@ -64,6 +65,25 @@ void main() {
     if (c.a < 0.5 / 255.0) discard;
     result = c;
 }
+)";
+
+// Opaque texels under white: the texels themselves.
+constexpr const char* kCopyVertexShader = R"(#version 330 core
+in vec2 position;
+in vec2 texCoord;
+uniform vec2 surfaceSize;
+out vec2 uv;
+void main() {
+    uv = texCoord;
+    gl_Position = vec4(position / surfaceSize * 2.0 - sign(surfaceSize), 0.0, 1.0);
+}
+)";
+
+constexpr const char* kCopyFragmentShader = R"(#version 330 core
+in vec2 uv;
+uniform sampler2D image;
+out vec4 result;
+void main() { result = texture(image, uv); }
 )";
 
 // For opaque texels under an opaque tint, where nothing could be dropped: without the
@@ -84,19 +104,20 @@ struct TextureInfo {
     bool opaque = false;  // every texel has alpha 255 (or the texture has no alpha)
 };
 
-enum Program : uint8_t { keyed, plain };
+enum Program : uint8_t { keyed, plain, copy };
 
 // One recorded step of a frame. A frame is recorded first and only executed when its
 // pixels are needed: when it is presented and differs from the frame on screen, when
 // pixels are read, or before textures change.
 struct Command {
-    enum Kind : uint8_t { surface, clip, clear, sampler, draw } kind = draw;
+    enum Kind : uint8_t { surface, clip, clear, draw } kind = draw;
     Program program = keyed;
+    bool linear = false;  // draw: filtered linearly
     BlendMode blend = BlendMode::alpha;
     GLenum primitive = GL_TRIANGLES;
     GLuint name = 0;  // surface: framebuffer; draw: texture
     // surface: width, height; clip: x, y, width, height (width < 0: no clip);
-    // clear: colour in a; sampler: on in a; draw: first vertex, vertex count.
+    // clear: colour in a; draw: first vertex, vertex count.
     int a = 0, b = 0, c = 0, d = 0;
     bool operator==(const Command&) const = default;
 };
@@ -147,16 +168,20 @@ private:
     void drawOn(Surface surface, Colour clearColour, bool clear, const std::function<void()>& draw);
     void bindSurface();
     void applyClip();
-    void reserve(GLuint texture, BlendMode blend, GLenum primitive, bool opaqueColours);
+    void reserve(GLuint texture, BlendMode blend, GLenum primitive, Colour allColours, bool texelExact = false);
     void closeBatch();
     void flush();
+    void restoreBackBuffer();
+    void runCommands(const std::vector<Command>& commands, const std::vector<Vertex>& vertices, size_t& executed,
+                     size_t& uploaded);
+    bool drawsStraightIntoWindow() const;
     void record(const Command& command);
     bool frameRepeatsScreen() const;
     void startFrame();
     void execute(const Command& command);
     void applyBlend(BlendMode blend);
     void applyProgram(Program program);
-    void pushQuad(GLuint texture, BlendMode blend, const std::array<Vertex, 4>& corners);
+    void pushQuad(GLuint texture, BlendMode blend, const std::array<Vertex, 4>& corners, bool texelExact = false);
     void pushRect(GLuint texture, const RectF& rect, Colour colour, BlendMode blend);
     const TextureInfo* textureInfo(TextureId texture) const;
     void presentToWindow();
@@ -165,8 +190,8 @@ private:
     gl::Functions gl_;
     bool loaded_ = false;
     CanvasOutput output_;
-    std::array<GLuint, 2> programs_{};  // by Program
-    std::array<GLint, 2> surfaceSizeUniforms_{-1, -1};
+    std::array<GLuint, 3> programs_{};  // by Program
+    std::array<GLint, 3> surfaceSizeUniforms_{-1, -1, -1};
     GLuint vertexArray_ = 0, vertexBuffer_ = 0, whiteTexture_ = 0;
     GLuint backFramebuffer_ = 0, backTexture_ = 0;
     std::array<GLuint, 2> samplers_{};  // nearest, linear
@@ -189,11 +214,17 @@ private:
     // What keeps a frame from being skipped as a repeat of the one on screen.
     bool texturesChanged_ = true, drawsOnTargets_ = false, deviceCleared_ = false, deviceDrawn_ = false;
     bool screenValid_ = false;
+    // The last frame went straight into the window; the back buffer does not hold it.
+    bool backStale_ = false;
+    bool toWindow_ = false;  // while running a frame straight into the window
+    int flippedHeight_ = 0;  // height of the window surface being drawn on, else 0
+    size_t vertexBase_ = 0;  // first vertex of the last upload
 
     // GL state applied while executing; reset before each run of commands.
     std::optional<BlendMode> appliedBlend_;
     std::optional<Program> appliedProgram_;
     std::optional<GLuint> appliedTexture_;
+    std::optional<bool> appliedLinear_;
 };
 
 GlCanvas::~GlCanvas() {
@@ -224,10 +255,11 @@ bool GlCanvas::init(void* (*procLoader)(const char*), int width, int height, std
         error = "back buffer size " + std::to_string(width) + " x " + std::to_string(height) + " is not supported";
         return false;
     }
-    const char* fragmentShaders[] = {kFragmentShader, kPlainFragmentShader};
+    const std::array<std::pair<const char*, const char*>, 3> shaders{
+        {{kVertexShader, kFragmentShader}, {kVertexShader, kPlainFragmentShader}, {kCopyVertexShader, kCopyFragmentShader}}};
     for (size_t i = 0; i < programs_.size(); ++i) {
         programs_[i] =
-            gl::buildProgram(gl_, kVertexShader, fragmentShaders[i], {"position", "texCoord", "colour"}, error);
+            gl::buildProgram(gl_, shaders[i].first, shaders[i].second, {"position", "texCoord", "colour"}, error);
         if (!programs_[i]) return false;
         gl_.UseProgram(programs_[i]);
         gl_.Uniform1i(gl_.GetUniformLocation(programs_[i], "image"), 0);
@@ -290,7 +322,7 @@ TextureId GlCanvas::createTexture(const PixelData& pixels, std::optional<Colour>
     if (!pixels.rgba || pixels.width <= 0 || pixels.height <= 0 || pixels.width > maxTextureSize_ ||
         pixels.height > maxTextureSize_)
         return 0;
-    flush();
+    // Recorded draws never use a new texture name, so they can wait.
     const size_t count = size_t(pixels.width) * size_t(pixels.height);
     std::vector<uint8_t> rgba(pixels.rgba, pixels.rgba + count * 4);
     bool opaque = true;
@@ -319,7 +351,6 @@ void GlCanvas::releaseTexture(TextureId texture) {
 
 TargetId GlCanvas::addRenderTargets(int count, int width, int height, bool withAlpha) {
     if (count <= 0 || width <= 0 || height <= 0 || width > maxTextureSize_ || height > maxTextureSize_) return -1;
-    flush();
     texturesChanged_ = true;
     const TargetId first = TargetId(targets_.size());
     for (int i = 0; i < count; ++i) {
@@ -367,7 +398,7 @@ void GlCanvas::drawOn(Surface surface, Colour clearColour, bool clear, const std
         // A cleared back buffer, before anything is drawn on it, makes the frame whole:
         // it does not build on the previous one.
         if (surface_.framebuffer == backFramebuffer_ && !deviceDrawn_) deviceCleared_ = true;
-        record({Command::clear, keyed, BlendMode::opaque, 0, 0, int(clearColour)});
+        record({.kind = Command::clear, .a = int(clearColour)});
     }
     if (draw) draw();
     closeBatch();
@@ -376,21 +407,21 @@ void GlCanvas::drawOn(Surface surface, Colour clearColour, bool clear, const std
 }
 
 void GlCanvas::bindSurface() {
-    record({Command::surface, keyed, BlendMode::opaque, 0, surface_.framebuffer, surface_.width, surface_.height});
+    record({.kind = Command::surface, .name = surface_.framebuffer, .a = surface_.width, .b = surface_.height});
     applyClip();
 }
 
 // Surfaces are stored with their top row first, so surface y and GL y agree.
 void GlCanvas::applyClip() {
     if (!surface_.clip) {
-        record({Command::clip, keyed, BlendMode::opaque, 0, 0, 0, 0, -1, 0});
+        record({.kind = Command::clip, .c = -1});
         return;
     }
     const RectF& c = *surface_.clip;
     auto edge = [](float value, int limit) { return std::clamp(int(std::lround(value)), 0, limit); };
     const int x0 = edge(c.x, surface_.width), x1 = edge(c.x + c.width, surface_.width);
     const int y0 = edge(c.y, surface_.height), y1 = edge(c.y + c.height, surface_.height);
-    record({Command::clip, keyed, BlendMode::opaque, 0, 0, x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)});
+    record({.kind = Command::clip, .a = x0, .b = y0, .c = std::max(0, x1 - x0), .d = std::max(0, y1 - y0)});
 }
 
 // Recording merges what has no effect: a surface or clip set again before anything was
@@ -424,15 +455,21 @@ void GlCanvas::startFrame() {
     executedCommands_ = uploadedVertices_ = 0;
     texturesChanged_ = drawsOnTargets_ = deviceCleared_ = deviceDrawn_ = false;
     bindSurface();
-    record({Command::sampler, keyed, BlendMode::opaque, 0, 0, antialias_ ? 1 : 0});
 }
 
 bool GlCanvas::present() {
     closeBatch();
     const bool repeat = frameRepeatsScreen();
     if (!repeat) {
-        flush();
-        if (output_.drawableSize) presentToWindow();
+        if (drawsStraightIntoWindow()) {
+            toWindow_ = true;
+            runCommands(commands_, vertices_, executedCommands_, uploadedVertices_);
+            toWindow_ = false;
+            backStale_ = true;
+        } else {
+            flush();
+            if (output_.drawableSize) presentToWindow();
+        }
         if (output_.swap) output_.swap();
         // Some swaps (the offscreen pbuffer) flush nothing; without this, queued work piles up.
         gl_.Flush();
@@ -442,6 +479,15 @@ bool GlCanvas::present() {
     }
     startFrame();
     return !repeat;
+}
+
+// A whole frame shown 1:1 needs no back buffer: it is drawn straight into the window,
+// and the back buffer is drawn from the same commands only when someone needs it.
+bool GlCanvas::drawsStraightIntoWindow() const {
+    if (!output_.drawableSize || executedCommands_ != 0 || drawsOnTargets_ || !deviceCleared_) return false;
+    int width = 0, height = 0;
+    output_.drawableSize(width, height);
+    return width == backWidth_ && height == backHeight_;
 }
 
 void GlCanvas::showAgain() {
@@ -480,21 +526,24 @@ void GlCanvas::setClipRect(std::optional<RectF> clip) {
 }
 
 void GlCanvas::setAntialias(bool on) {
-    if (on == antialias_) return;
-    closeBatch();
     antialias_ = on;
-    record({Command::sampler, keyed, BlendMode::opaque, 0, 0, on ? 1 : 0});
 }
 
 // Opaque texels under opaque vertex colours cannot be dropped, and blending them as
-// alpha gives the texels themselves: such quads take the plain program without blending.
-void GlCanvas::reserve(GLuint texture, BlendMode blend, GLenum primitive, bool opaqueColours) {
-    const bool plain = opaqueColours && textureOpaque(texture);
-    Command next{Command::draw, plain ? Program::plain : Program::keyed,
-                 plain && blend == BlendMode::alpha ? BlendMode::opaque : blend, primitive, texture};
-    if (batchOpen_ && next.program == batch_.program && next.blend == batch_.blend &&
-        next.primitive == batch_.primitive && next.name == batch_.name)
-        return;
+// alpha gives the texels themselves: such quads take the plain program without blending,
+// or, under white, the copy program. `allColours` is the AND of the vertex colours. An
+// image drawn at its own size on whole pixels samples texel centres, where linear
+// filtering gives the texels themselves: it is sampled by nearest texel, which costs less.
+void GlCanvas::reserve(GLuint texture, BlendMode blend, GLenum primitive, Colour allColours, bool texelExact) {
+    const bool plain = allColours >> 24 == 0xFF && textureOpaque(texture);
+    const Program program = !plain ? Program::keyed : allColours == 0xFFFFFFFF ? Program::copy : Program::plain;
+    const Command next{.kind = Command::draw,
+                       .program = program,
+                       .linear = antialias_ && !texelExact && texture != whiteTexture_,
+                       .blend = plain && blend == BlendMode::alpha ? BlendMode::opaque : blend,
+                       .primitive = primitive,
+                       .name = texture};
+    if (batchOpen_ && next == batch_) return;
     closeBatch();
     batch_ = next;
     batchStart_ = vertices_.size();
@@ -506,9 +555,10 @@ void GlCanvas::closeBatch() {
     if (!batchOpen_) return;
     batchOpen_ = false;
     if (vertices_.size() == batchStart_) return;
-    batch_.a = int(batchStart_);
-    batch_.b = int(vertices_.size() - batchStart_);
-    commands_.push_back(batch_);
+    Command draw = batch_;
+    draw.a = int(batchStart_);
+    draw.b = int(vertices_.size() - batchStart_);
+    commands_.push_back(draw);
 }
 
 bool GlCanvas::textureOpaque(GLuint texture) const {
@@ -517,47 +567,66 @@ bool GlCanvas::textureOpaque(GLuint texture) const {
     return info && info->opaque;
 }
 
-// Runs the commands recorded since the last run: the frame's new vertices go up in one
-// upload, then state is set only where it changes.
+// Runs the commands recorded since the last run. A back buffer left behind by a frame
+// drawn straight into the window is brought up to date first, unless this frame
+// clears it before drawing anything on it.
 void GlCanvas::flush() {
     closeBatch();
-    if (executedCommands_ == commands_.size()) return;
+    const bool pending = executedCommands_ < commands_.size();
+    if (backStale_ && !(pending && deviceCleared_ && executedCommands_ == 0)) restoreBackBuffer();
+    backStale_ = false;
+    if (pending) runCommands(commands_, vertices_, executedCommands_, uploadedVertices_);
+}
+
+void GlCanvas::restoreBackBuffer() {
+    backStale_ = false;
+    size_t executed = 0, uploaded = 0;
+    runCommands(shownCommands_, shownVertices_, executed, uploaded);
+}
+
+// The new vertices go up in one upload, then state is set only where it changes.
+void GlCanvas::runCommands(const std::vector<Command>& commands, const std::vector<Vertex>& vertices, size_t& executed,
+                           size_t& uploaded) {
     appliedBlend_.reset();
     appliedProgram_.reset();
     appliedTexture_.reset();
+    appliedLinear_.reset();
     // Texture uploads, new targets and read-backs since the last run changed GL's
     // bindings: the surface, clip and sampler in force come back first.
-    for (Command::Kind kind : {Command::surface, Command::clip, Command::sampler})
-        for (size_t i = executedCommands_; i-- > 0;)
-            if (commands_[i].kind == kind) {
-                execute(commands_[i]);
+    for (Command::Kind kind : {Command::surface, Command::clip})
+        for (size_t i = executed; i-- > 0;)
+            if (commands[i].kind == kind) {
+                execute(commands[i]);
                 break;
             }
-    if (uploadedVertices_ < vertices_.size()) {
-        gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr((vertices_.size() - uploadedVertices_) * sizeof(Vertex)),
-                       vertices_.data() + uploadedVertices_, GL_STREAM_DRAW);
-    }
-    for (; executedCommands_ < commands_.size(); ++executedCommands_) execute(commands_[executedCommands_]);
-    uploadedVertices_ = vertices_.size();
+    if (uploaded < vertices.size())
+        gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr((vertices.size() - uploaded) * sizeof(Vertex)),
+                       vertices.data() + uploaded, GL_STREAM_DRAW);
+    vertexBase_ = uploaded;
+    for (; executed < commands.size(); ++executed) execute(commands[executed]);
+    uploaded = vertices.size();
 }
 
 void GlCanvas::execute(const Command& c) {
     switch (c.kind) {
-        case Command::surface:
-            gl_.BindFramebuffer(GL_FRAMEBUFFER, c.name);
+        case Command::surface: {
+            const bool window = toWindow_ && c.name == backFramebuffer_;
+            flippedHeight_ = window ? c.b : 0;
+            gl_.BindFramebuffer(GL_FRAMEBUFFER, window ? 0 : c.name);
             gl_.Viewport(0, 0, c.a, c.b);
             for (size_t i = 0; i < programs_.size(); ++i) {
                 gl_.UseProgram(programs_[i]);
-                gl_.Uniform2f(surfaceSizeUniforms_[i], float(c.a), float(c.b));
+                gl_.Uniform2f(surfaceSizeUniforms_[i], float(c.a), float(window ? -c.b : c.b));
             }
             appliedProgram_.reset();
             break;
+        }
         case Command::clip:
             if (c.c < 0) {
                 gl_.Disable(GL_SCISSOR_TEST);
             } else {
                 gl_.Enable(GL_SCISSOR_TEST);
-                gl_.Scissor(c.a, c.b, c.c, c.d);
+                gl_.Scissor(c.a, flippedHeight_ ? flippedHeight_ - c.b - c.d : c.b, c.c, c.d);
             }
             break;
         case Command::clear: {
@@ -567,17 +636,18 @@ void GlCanvas::execute(const Command& c) {
             gl_.Clear(GL_COLOR_BUFFER_BIT);
             break;
         }
-        case Command::sampler:
-            gl_.BindSampler(0, samplers_[c.a ? 1 : 0]);
-            break;
         case Command::draw:
             applyProgram(c.program);
             applyBlend(c.blend);
+            if (appliedLinear_ != c.linear) {
+                gl_.BindSampler(0, samplers_[c.linear ? 1 : 0]);
+                appliedLinear_ = c.linear;
+            }
             if (appliedTexture_ != c.name) {
                 gl_.BindTexture(GL_TEXTURE_2D, c.name);
                 appliedTexture_ = c.name;
             }
-            gl_.DrawArrays(c.primitive, GLint(size_t(c.a) - uploadedVertices_), c.b);
+            gl_.DrawArrays(c.primitive, GLint(size_t(c.a) - vertexBase_), c.b);
             break;
     }
 }
@@ -606,19 +676,23 @@ const TextureInfo* GlCanvas::textureInfo(TextureId texture) const {
     return found == textures_.end() ? nullptr : &found->second;
 }
 
-void GlCanvas::pushQuad(GLuint texture, BlendMode blend, const std::array<Vertex, 4>& corners) {
-    const bool opaqueColours = std::all_of(corners.begin(), corners.end(), [](const Vertex& v) { return v.colour >> 24 == 0xFF; });
-    reserve(texture, blend, GL_TRIANGLES, opaqueColours);
+void GlCanvas::pushQuad(GLuint texture, BlendMode blend, const std::array<Vertex, 4>& corners, bool texelExact) {
+    reserve(texture, blend, GL_TRIANGLES, corners[0].colour & corners[1].colour & corners[2].colour & corners[3].colour,
+            texelExact);
     for (int index : {0, 1, 2, 0, 2, 3}) vertices_.push_back(corners[size_t(index)]);
 }
 
 void GlCanvas::pushRect(GLuint texture, const RectF& r, Colour colour, BlendMode blend) {
     const float right = r.x + r.width, bottom = r.y + r.height;
+    const TextureInfo* info = textureInfo(texture);
+    const bool texelExact = info && r.width == float(info->width) && r.height == float(info->height) &&
+                            r.x == std::floor(r.x) && r.y == std::floor(r.y);
     pushQuad(texture, blend,
              {{{r.x, r.y, 0, 0, colour},
                {right, r.y, 1, 0, colour},
                {right, bottom, 1, 1, colour},
-               {r.x, bottom, 0, 1, colour}}});
+               {r.x, bottom, 0, 1, colour}}},
+             texelExact);
 }
 
 void GlCanvas::fillRect(const RectF& rect, Colour colour, BlendMode blend) {
@@ -646,7 +720,7 @@ void GlCanvas::fillQuad(const PointF (&p)[4], const Colour (&c)[4], BlendMode bl
 
 // Endpoints sit on pixel centres so a line from (x, y) covers pixel row y.
 void GlCanvas::line(PointF from, PointF to, Colour fromColour, Colour toColour, BlendMode blend) {
-    reserve(whiteTexture_, blend, GL_LINES, (fromColour & toColour) >> 24 == 0xFF);
+    reserve(whiteTexture_, blend, GL_LINES, fromColour & toColour);
     vertices_.push_back({from.x + 0.5f, from.y + 0.5f, 0, 0, fromColour});
     vertices_.push_back({to.x + 0.5f, to.y + 0.5f, 0, 0, toColour});
 }
