@@ -62,7 +62,8 @@ void inspectRoom(Engine& engine, const std::string& line) {
 }
 
 void inspectObject(Engine& engine, const std::string& line) {
-    const std::string name = nameFrom(line, 7);
+    // The name starts after "object" and one more character: "objectives" asks for "ves".
+    const std::string name = nameFrom(line, 8);
     for (const Rroom& room : engine.rooms) {
         if (room.name.empty()) continue;
         for (int i = 1; i <= std::min<int>(room.objectCount, static_cast<int>(room.objects.size())); ++i) {
@@ -307,7 +308,8 @@ void completeConsoleInput(Engine& engine) {
     std::string& input = engine.konsole.input;
     // The word being typed starts after the last separator; before any "(" it is the
     // command name, inside the arguments a variable name.
-    const size_t start = input.find_last_of("(;[ ,") == std::string::npos ? 0 : input.find_last_of("(;[ ,") + 1;
+    const size_t separator = input.find_last_of("(;[ ,");
+    const size_t start = separator == std::string::npos ? 0 : separator + 1;
     const bool commandPosition = input.find('(') == std::string::npos && start == 0;
     const std::string word = input.substr(start);
     if (word.empty() && commandPosition) return;

@@ -60,31 +60,25 @@ void gameKeyDown(Engine& engine, int key) {
     recordKeyDown(engine, key);
 }
 
-// Key-down routes in priority order; the first that applies takes the key.
+// Routes in priority order; the first that applies takes the key.
+template <class Key>
 struct Route {
     bool (*applies)(const Engine&);
-    void (*handle)(Engine&, int);
+    void (*handle)(Engine&, Key);
 };
 
 bool always(const Engine&) { return true; }
 
-constexpr Route kKeyDownRoutes[] = {
+constexpr Route<int> kKeyDownRoutes[] = {
     {consoleVisible, consoleKeyDown},
     {promptActive, promptKeyDown},
     {always, gameKeyDown},
 };
 
-void menuOrConfirmKeyPress(Engine& engine, unsigned char c) { menuKeyPress(engine, c); }
-
-struct PressRoute {
-    bool (*applies)(const Engine&);
-    void (*handle)(Engine&, unsigned char);
-};
-
-constexpr PressRoute kKeyPressRoutes[] = {
+constexpr Route<unsigned char> kKeyPressRoutes[] = {
     {consoleVisible, consoleKeyPress},
     {promptActive, promptKeyPress},
-    {always, menuOrConfirmKeyPress},
+    {always, menuKeyPress},
 };
 
 }  // namespace
@@ -95,12 +89,12 @@ void keyDown(Engine& engine, int key) {
         closeConsoleByEscape(engine);
         return;
     }
-    for (const Route& route : kKeyDownRoutes)
+    for (const auto& route : kKeyDownRoutes)
         if (route.applies(engine)) return route.handle(engine, key);
 }
 
 void keyPress(Engine& engine, unsigned char c) {
-    for (const PressRoute& route : kKeyPressRoutes)
+    for (const auto& route : kKeyPressRoutes)
         if (route.applies(engine)) return route.handle(engine, c);
 }
 

@@ -37,7 +37,8 @@ void customMenuEscape(Engine& engine) {
     } else if (!subRoomOpen(engine)) {
         executeCommand(engine, "subroom (" + engine.header.menuRoomName + ";" +
                                    std::to_string(engine.header.menuRoomFadeTicks * 20) + ")");
-        s.customMenuOpen = true;
+        // A menu room the game lacks opens nothing; the flag would hold the scripts back.
+        if (subRoomOpen(engine)) s.customMenuOpen = true;
     }
 }
 
@@ -217,18 +218,14 @@ void menuClick(Engine& engine) {
         if (menu.menuHover == choice.name) return choice.click(engine);
 }
 
-bool menuKeyPress(Engine& engine, unsigned char c) {
+void menuKeyPress(Engine& engine, unsigned char c) {
     MenuState& menu = engine.keyboard.menu;
-    if (engine.sim.menuOpen && !menu.confirmShown) {
-        typeSlotName(engine, c);
-        return true;
-    }
-    if (!menu.confirmShown) return false;
+    if (engine.sim.menuOpen && !menu.confirmShown) return typeSlotName(engine, c);
+    if (!menu.confirmShown) return;
     if (c == 'n' || c == vk::escape)
         menu.confirmShown = false;
     else if (c == 'y' || c == 'z')  // "z" for keyboards with Y and Z swapped
         confirmChoice(engine);
-    return true;
 }
 
 std::filesystem::path slotNamesFile(const Engine& engine) { return engine.paths.savesDir / "saves.ini"; }

@@ -19,9 +19,8 @@ void menuEscape(Engine& engine);
 void menuHover(Engine& engine, int x, int y);
 void menuClick(Engine& engine);
 
-// Typing a slot name and answering the confirmation box. True when the menu took the
-// character.
-bool menuKeyPress(Engine& engine, unsigned char character);
+// Typing a slot name and answering the confirmation box; nothing otherwise.
+void menuKeyPress(Engine& engine, unsigned char character);
 
 // The slot names file and the save file of a slot (slot 10 is "save.010").
 std::filesystem::path slotNamesFile(const Engine& engine);

@@ -199,6 +199,15 @@ TEST(Escape, CustomMenuRoomOpensAsSubRoomAndClosesOrdinarySubRoomsFirst) {
     EXPECT_FALSE(s.engine.sim.menuOpen);  // never the built-in menu
 }
 
+TEST(Escape, MissingCustomMenuRoomHoldsNothingBack) {
+    KeyboardScenario s;
+    s.engine.header.menuRoomEnabled = true;
+    s.engine.header.menuRoomName = "nosuchroom";
+    s.press(vk::escape);
+    EXPECT_FALSE(s.engine.schedule.subRoom.open);
+    EXPECT_FALSE(s.engine.script.customMenuOpen);
+}
+
 TEST(Prompt, CaretKeysTypingAndTheExcludedCharacters) {
     KeyboardScenario s;
     s.startPrompt("name", "ab", 6);
