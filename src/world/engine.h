@@ -10,6 +10,7 @@
 #include <string>
 
 #include "world/audio_state.h"
+#include "world/effects_state.h"
 #include "world/records.h"
 #include "world/schedule_state.h"
 #include "world/keyboard_state.h"
@@ -210,6 +211,8 @@ struct Engine {
     MotionState motion;
     RenderState render;
     AudioState audio;
+    EffectsState effects;
+    ParticleState particles;
     SaveState saves;
     KeyboardState keyboard;
 

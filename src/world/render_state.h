@@ -43,6 +43,9 @@ struct RenderState {
     // The classicdark effect: objects and characters drawn as dark shapes, no
     // backgrounds or particles.
     bool classicDark = false;
+    // Texture smoothing last given to the canvas (the canvas starts smoothing); effects
+    // that switch it are applied at the next drawn frame.
+    bool appliedAntialias = true;
 
     // Screen mode. The 320-wide modes draw everything into a target shown at twice its
     // size; targetDraw* is the size a target takes on the output.

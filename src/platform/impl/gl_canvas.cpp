@@ -157,6 +157,7 @@ public:
     void setClipRect(std::optional<RectF> clip) override;
     void setAntialias(bool on) override;
     void fillRect(const RectF& rect, Colour colour, BlendMode blend) override;
+    void eraseRect(const RectF& rect, Colour colour) override;
     void frameRect(const RectF& rect, Colour colour, BlendMode blend) override;
     void fillQuad(const PointF (&points)[4], const Colour (&colours)[4], BlendMode blend) override;
     void line(PointF from, PointF to, Colour fromColour, Colour toColour, BlendMode blend) override;
@@ -780,6 +781,28 @@ void GlCanvas::pushRect(GLuint texture, const RectF& r, Colour colour, BlendMode
 
 void GlCanvas::fillRect(const RectF& rect, Colour colour, BlendMode blend) {
     pushRect(whiteTexture_, rect, colour, blend);
+}
+
+// A clear under a scissor cut to the clip: exact colour and alpha, no blending, no
+// discard. Pixel edges are rounded like the clip's.
+void GlCanvas::eraseRect(const RectF& rect, Colour colour) {
+    closeBatch();
+    RectF area = rect;
+    if (surface_.clip) {
+        const RectF& c = *surface_.clip;
+        const float left = std::max(area.x, c.x), top = std::max(area.y, c.y);
+        const float right = std::min(area.x + area.width, c.x + c.width);
+        const float bottom = std::min(area.y + area.height, c.y + c.height);
+        area = {left, top, std::max(0.0f, right - left), std::max(0.0f, bottom - top)};
+    }
+    if (area.width <= 0 || area.height <= 0) return;
+    const std::optional<RectF> saved = surface_.clip;
+    surface_.clip = area;
+    applyClip();
+    record({.kind = Command::clear, .a = int(colour)});
+    if (surface_.framebuffer == backFramebuffer_) deviceDrawn_ = true;
+    surface_.clip = saved;
+    applyClip();
 }
 
 // Four one-pixel bars, so corners are covered exactly once.
