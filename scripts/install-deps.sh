@@ -9,7 +9,7 @@ PACKAGES=(
   libzip-dev zlib1g-dev
   libjpeg62-turbo-dev libgif-dev libpng-dev
   libopenal-dev libsndfile1-dev libopenmpt-dev
-  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
   libfreetype-dev fonts-dejavu-core

@@ -15,7 +15,11 @@
 #include "data/game_reader.h"
 #include "data/images.h"
 #include "data/media.h"
+#include "data/sounds.h"
 #include "platform/files.h"
+#include "platform/impl/ffmpeg_video.h"
+#include "platform/impl/openal_audio.h"
+#include "platform/impl/silent_audio.h"
 #include "platform/impl/zip_archive.h"
 #include "render/frame.h"
 #include "save/save_game.h"
@@ -51,14 +55,43 @@ bool existsInside(const fs::path& base, std::string_view windowsPath) {
 
 // Creates the effect render targets and the noise and scanline textures.
 void createEffectTargets(Session&) {}
-// Starts audio output, with reverb unless switched off.
-void startAudio(Engine&) {}
+// Starts audio output, with reverb unless switched off. Headless runs, and machines
+// without a sound device, get the silent service: the game plays the same.
+void startAudio(Session& session) {
+    Engine& e = *session.engine;
+    const bool reverbAllowed = e.sim.switches.eax;
+    if (!session.headless) {
+        std::string error;
+        session.audio = openDeviceAudio(reverbAllowed, error);
+        if (!session.audio) consoleLog(e, mark("No sound output (" + error + "); the game plays silently."));
+    }
+    auto now = [&e] { return e.services.clock ? e.services.clock->seconds() : 0.0; };
+    if (!session.audio) session.audio = makeSilentAudio(now, reverbAllowed);
+    e.services.audio = session.audio.get();
+    e.audio.eaxAvailable = session.audio->reverbAvailable();
+    session.video = makeFfmpegVideo(session.audio.get(), now);
+    e.services.video = session.video.get();
+    e.schedule.stopVoices = stopVoices;
+    e.services.pauseOutput = setAllOutputPaused;
+}
 // Opens each character's walk sound as a looping stream on its channel.
-void openWalkSounds(Engine&) {}
+void openWalkSounds(Engine& engine) {
+    for (Rroomchar& c : engine.characters)
+        if (!c.walkSound.empty()) openWalkSound(engine, c);
+}
 // Silences both music channels and zeroes the room slide offsets.
-void silenceMusic(Engine&) {}
+void silenceMusic(Engine& engine) {
+    for (MusicSide& side : engine.audio.music) {
+        setChannelVolume(engine, side.stream, 0);
+        setChannelVolume(engine, side.module, 0);
+    }
+    engine.schedule.camera.slideX = engine.schedule.camera.slideY = 0;
+}
 // Clears the names of the ten cached sound effects; the first voice plays on channel 4.
-void resetSoundCache(Engine&) {}
+void resetSoundCache(Engine& engine) {
+    for (SoundChannel& c : engine.audio.cache) c.name.clear();
+    engine.audio.voiceCounter = 3;
+}
 // The interpreter's queues, read positions and delayed commands, and the 100 functions.
 void resetInterpreter(Engine& engine) {
     engine.script = ScriptState{};
@@ -66,8 +99,18 @@ void resetInterpreter(Engine& engine) {
 }
 // Resets the key timers and the particle, lightning and effect state.
 void resetInputAndEffects(Engine&) {}
-// Releases streams, textures and the audio library in the order they were started.
-void releaseMediaAndAudio(Session&) {}
+// Releases the video, the sound channels and the audio output, reverb off first.
+void releaseMediaAndAudio(Session& session) {
+    Engine& engine = *session.engine;
+    if (session.video) session.video->stop();
+    releaseAllChannels(engine);
+    if (session.audio) session.audio->setReverb(0);
+    engine.services.video = nullptr;
+    engine.services.audio = nullptr;
+    engine.services.pauseOutput = nullptr;
+    session.video.reset();
+    session.audio.reset();
+}
 
 bool folderWritable(const fs::path& dir) { return ::access(dir.c_str(), W_OK | X_OK) == 0; }
 
@@ -286,7 +329,7 @@ Failure startGraphics(Startup& s) {
     preloadGameImages(s.engine);
     startRendering(s.engine, s.engine.services.canvas);
     if (needWindow) createEffectTargets(s.session);
-    startAudio(s.engine);
+    startAudio(s.session);
     openWalkSounds(s.engine);
     silenceMusic(s.engine);
     return std::nullopt;

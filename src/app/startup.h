@@ -11,6 +11,8 @@
 #include "app/command_line.h"
 #include "app/instance_lock.h"
 #include "platform/archive.h"
+#include "platform/audio.h"
+#include "platform/video.h"
 #include "platform/window.h"
 #include "world/clock.h"
 #include "world/engine.h"
@@ -26,6 +28,8 @@ struct Session {
     VirtualClock* virtualClock = nullptr;  // set in headless runs
     std::unique_ptr<Splash> splash;  // shown until the game window is up
     std::unique_ptr<Window> window;
+    std::unique_ptr<AudioService> audio;  // the device, or the silent service
+    std::unique_ptr<VideoService> video;
     bool headless = false;
     bool running = false;  // start-up completed; shutdown has work to do
     // Set by SIGINT/SIGTERM; a running extraction ends when it is set.

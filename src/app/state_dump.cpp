@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "data/sounds.h"
+#include "platform/audio.h"
 #include "world/text.h"
 
 namespace tessaly {
@@ -178,6 +180,53 @@ void addScenes(json& out, const Engine& engine) {
     out["functions"] = std::move(functions);
 }
 
+// Channels are numbered across the tables: effects 1-10, voices 11-15, loops 16-20,
+// music A stream and module 21-22, B 23-24, walk sounds 100 + character number.
+json soundChannel(const Engine& engine, int number, const char* table, int slot, const SoundChannel& c) {
+    return {{"channel", number},          {"table", table},     {"slot", slot},
+            {"sound", utf8(c.name)},      {"volume", c.volume}, {"pan", 0},
+            {"loop", c.loop},             {"playing", channelPlaying(engine, c)}};
+}
+
+void addAudio(json& out, const Engine& engine) {
+    const AudioState& a = engine.audio;
+    json channels = json::array();
+    auto add = [&](int first, const char* table, const auto& list) {
+        int slot = 0;
+        for (const SoundChannel& c : list) {
+            ++slot;
+            if (c.handle) channels.push_back(soundChannel(engine, first + slot - 1, table, slot, c));
+        }
+    };
+    add(1, "effects", a.cache);
+    add(11, "voices", a.voices);
+    add(16, "loops", a.loops);
+    for (int side = 1; side <= 2; ++side) {
+        const MusicSide& m = a.music[side];
+        const int number = 19 + 2 * side;
+        if (m.stream.handle) channels.push_back(soundChannel(engine, number, "music", side, m.stream));
+        if (m.module.handle) channels.push_back(soundChannel(engine, number + 1, "music", side, m.module));
+    }
+    for (int i = 1; i <= engine.characters.size(); ++i) {
+        const Rroomchar& c = engine.characters[i];
+        if (!c.walkSoundChannel) continue;
+        const AudioService* audio = engine.services.audio;
+        channels.push_back({{"channel", 100 + i},
+                            {"table", "walk"},
+                            {"slot", i},
+                            {"sound", utf8(c.walkSound)},
+                            {"volume", 100},
+                            {"pan", 0},
+                            {"loop", true},
+                            {"playing", audio && audio->playing(static_cast<AudioHandle>(c.walkSoundChannel))}});
+    }
+    out["audio"] = {{"music", utf8(a.currentMusic)},
+                    {"musicVolume", a.musicVolume / 10},
+                    {"reverb", a.eaxEnabled ? a.reverbName : std::string("off")},
+                    {"channels", std::move(channels)},
+                    {"video", engine.sim.videoTicksLeft > 0 ? utf8(a.videoName) : std::string()}};
+}
+
 // Each running effect with its current level; effects that fade keep their entry until
 // they have faded out.
 json effects(const Engine& engine) {
@@ -263,6 +312,7 @@ json stateToJson(const Engine& engine) {
     addInventories(out, "globalInventories", "globalInventoryCounts", engine.inventoryItems, engine.inventoryCounts);
     addTexts(out, engine);
     addScenes(out, engine);
+    addAudio(out, engine);
     addInterface(out, engine);
     addOverlays(out, engine);
     out["effects"] = effects(engine);

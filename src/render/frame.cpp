@@ -239,7 +239,10 @@ FrameResult renderFrame(Engine& engine, Canvas* canvas) {
         renderMirrorPictures(engine, *canvas);
         if (r.effectsRendering) renderSceneTarget(engine, *canvas);
         if (result.present)
-            canvas->renderDevice(kBlack, r.slideX == 0 && r.slideY == 0, [&] { deviceRender(engine, *canvas); });
+            canvas->renderDevice(kBlack, r.slideX == 0 && r.slideY == 0, [&] {
+                deviceRender(engine, *canvas);
+                drawVideo(engine, *canvas);
+            });
     }
     finishEffectFrame(engine);
     return result;

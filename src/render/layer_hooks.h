@@ -38,4 +38,7 @@ void drawHoverName(Engine& engine, Canvas& canvas);
 void drawStatusLine(Engine& engine, Canvas& canvas);  // developer mode
 void drawConsole(Engine& engine, Canvas& canvas);     // developer console and game-info pages
 
+// Over everything: the running video at its place, in game pixels.
+void drawVideo(Engine& engine, Canvas& canvas);
+
 }  // namespace tessaly

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "data/sounds.h"
 #include "platform/files.h"
 #include "save/save_groups.h"
 #include "script/interpreter.h"
@@ -40,7 +41,7 @@ void resetBeforeLoad(Engine& engine) {
     s.queueWait = s.loop1Wait = s.loop2Wait = 0;
     s.storedActionBlock.clear();
     engine.schedule.offSpeechTicks = 0;
-    if (engine.schedule.stopVoices) engine.schedule.stopVoices(engine);
+    stopVoicesAndEffects(engine);
     engine.cutmode.skipping = false;
     engine.cutmode.afterSkipMusic.clear();
     engine.cutmode.afterSkipRoom.clear();

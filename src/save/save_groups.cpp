@@ -98,7 +98,7 @@ void readLine(SaveReader& in) { in.nextLine(); }
 void writeHead(const Engine& e, SaveWriter& out) {
     out.text(e.focusChar).end();
     out.text(e.previousFocusChar).end();
-    out.integer(e.currentRoom).raw("").integer(e.currentInventory).end();
+    out.integer(e.currentRoom).integer(e.audio.musicVolume).integer(e.currentInventory).end();
     out.line("");  // the default font joins with the fonts
     out.integer(e.fadeKind).end();
     out.boolean(e.textEnabled).end();
@@ -116,7 +116,7 @@ void readHead(SaveReader& in, LoadPlan& plan) {
     std::string previous = in.text();
     readLine(in);
     const int room = in.integer();
-    optionalInteger(in);  // the music volume joins with the music
+    const std::optional<int> musicVolume = optionalInteger(in);
     const std::optional<int> inventory = optionalField(in, [&] { return in.integerIn(1, 5); });
     readLine(in);  // the default font joins with the fonts
     readLine(in);
@@ -136,6 +136,7 @@ void readHead(SaveReader& in, LoadPlan& plan) {
         e.previousFocusChar = previous;
         e.currentRoom = room;
         if (inventory) e.currentInventory = *inventory;
+        if (musicVolume && *musicVolume >= 0 && *musicVolume <= 1000) e.audio.musicVolume = *musicVolume;
         e.fadeKind = fadeKind;
         e.textEnabled = textEnabled;
         e.textSpeed = textSpeed;

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "data/character_images.h"
+#include "data/sounds.h"
 #include "script/interpreter.h"
 #include "world/character_states.h"
 #include "world/text.h"
@@ -155,7 +156,13 @@ void chooseAnimationState(Engine& engine, int index, double cellSize) {
     else if (!(idle && c.returnState > 0))
         c.animState = standingState(facingOf(c), ownLeft);
 
-    if (c.walkSoundOn && c.visible) c.walkSoundPlaying = moving;
+    if (c.walkSoundOn && c.visible && c.walkSoundPlaying != moving) {
+        c.walkSoundPlaying = moving;
+        if (moving)
+            startWalkSound(engine, c);
+        else
+            stopWalkSound(engine, c);
+    }
 
     if (c.speechTicks > 0 && definition && isStandingOrWalking(c.animState)) {
         const int talking = talkingState(c.animState);

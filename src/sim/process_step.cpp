@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "sim/animation.h"
+#include "sim/audio_stages.h"
 #include "sim/camera.h"
 #include "sim/effects.h"
 #include "sim/live_update.h"
@@ -106,6 +107,14 @@ Flow stageDoubleClickWindow(Engine& engine) {
 // 12
 Flow stageMenuOpen(Engine& engine) { return engine.sim.menuOpen ? Flow::skipRest : Flow::next; }
 
+// 16. Screen effects set the step rate (slow motion, speed factor, skipped cutscene);
+// every sound channel follows it.
+Flow stageScreenEffects(Engine& engine) {
+    advanceScreenEffects(engine);
+    repitchForStepRate(engine);
+    return Flow::next;
+}
+
 // 20. A key-down that no script tested expires when its countdown runs out.
 Flow stageInputCountdowns(Engine& engine) {
     for (KeyState& key : engine.script.keyStates) {
@@ -126,7 +135,7 @@ Flow stageInputCountdowns(Engine& engine) {
 
 constexpr std::array<Stage, 35> kStages = {
     stageFrozen,                        // 1
-    passThrough,                          // 2. Video window kept over the game; video playback.
+    always<advanceVideo>,               // 2. The video decoded in step with the clock.
     stageRealTimeWait,                  // 3
     stageCursorAnimation,               // 4
     stageDevPause,                      // 5
@@ -140,14 +149,14 @@ constexpr std::array<Stage, 35> kStages = {
     always<advanceTextRefresh>,         // 13. Re-substitution of 500 text lines a step and of the prompt.
     always<advanceTextFades>,           // 14. Fade-in and fade-out of text lines.
     always<advanceParticles>,           // 15. Particle simulation with pre-warm passes.
-    always<advanceScreenEffects>,       // 16. Screen effects; slow motion sets the step rate.
+    stageScreenEffects,                 // 16. Screen effects; slow motion sets the step rate; re-pitching.
     always<advanceColourFades>,         // 17. Colour fades of characters, the room and room objects.
     always<advanceSlideAndJiggle>,      // 18. Room slide and jiggle offsets.
-    passThrough,                          // 19. Music ducking under speech; filled by audio.
+    always<advanceMusicDucking>,        // 19. Music ducking under speech.
     stageInputCountdowns,               // 20
     always<runScriptScheduling>,        // 21. Script scheduling.
     passThrough,                          // 22. Walking cell size: chosen inside scheduling (walk-then-act).
-    passThrough,                          // 23. Music cross-fade between channels A and B; filled by audio.
+    always<advanceMusicCrossFade>,      // 23. Music cross-fade between channels A and B.
     always<advanceGlides>,              // 24. Glides of text lines and room objects.
     always<advanceTaskbarSlide>,        // 25. Taskbar slide.
     always<followFocusCharacterRoom>,   // 26. The room follows the focus character.

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "world/audio_state.h"
 #include "world/effects_state.h"
 #include "world/records.h"
 #include "world/schedule_state.h"
@@ -24,6 +25,8 @@
 namespace tessaly {
 
 class ArchiveService;
+class AudioService;
+class VideoService;
 class Canvas;
 class Clock;
 struct Engine;
@@ -92,6 +95,11 @@ struct GameHeader {
 // Services of the platform layer the engine calls through. Owned outside the engine.
 struct Services {
     ArchiveService* archive = nullptr;
+    // Sound output: the device, or the silent service (headless, no device). Null in
+    // tests that play nothing: sound commands then open nothing.
+    AudioService* audio = nullptr;
+    // Movies over the game; null where none can be shown (then videos play nothing).
+    VideoService* video = nullptr;
     Clock* clock = nullptr;  // wall-clock time; virtual in headless runs
     // Receives every console line as it is added (the --log mirror); may be empty.
     std::function<void(const std::string&)> consoleSink;
@@ -209,6 +217,7 @@ struct Engine {
     MotionState motion;
     RenderState render;
     TextState text;
+    AudioState audio;
     EffectsState effects;
     ParticleState particles;
     SaveState saves;

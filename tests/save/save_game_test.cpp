@@ -126,7 +126,7 @@ TEST(SaveGame, FileLayoutEdgeCases) {
     auto bob = after("c;bob;;0;0;0;0;999;1;1;255;255;255;255;255;255;-1;100;");
     EXPECT_EQ(bob[0], "0;0;0;0;0;0;0;0;0;0;");
     EXPECT_EQ(lines[0], "bob");
-    EXPECT_EQ(lines[2], "1;;2");
+    EXPECT_EQ(lines[2], "1;1000;2") << "room, music volume, inventory";
 }
 
 TEST(SaveGame, AllUndecidedLevelReadsAsNine255) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "data/character_images.h"
+#include "data/sounds.h"
 #include "script/commands/character_args.h"
 #include "script/dispatch.h"
 #include "script/interpreter.h"
@@ -392,20 +393,15 @@ void cmdLoadChar(Engine& engine, const Command& command) {
     if (index >= 1) loadCharacterImages(engine, index);
 }
 
-bool soundExists(const Engine& engine, const std::string& lowerName) {
-    const auto& names = engine.soundPool.names;
-    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return toLower(n) == lowerName; });
-}
-
 void cmdSetWalkSound(Engine& engine, const Command& command) {
     const int index = characterArgument(engine, command.field(1));
     if (index < 1) return;
     Rroomchar& c = engine.characters[index];
     const std::string sound = toLower(substitute(engine, command.field(2)));
     if (sound == c.walkSound) return;
+    stopWalkSound(engine, c);
     c.walkSound = sound;
-    c.walkSoundOn = soundExists(engine, sound);
-    c.walkSoundPlaying = false;
+    openWalkSound(engine, c);
 }
 
 constexpr CommandRow kRows[] = {

@@ -9,6 +9,7 @@
 #include "script/dispatch.h"
 #include "script/interpreter.h"
 #include "script/translate.h"
+#include "script/voice.h"
 #include "world/lookup.h"
 #include "world/text.h"
 
@@ -33,10 +34,16 @@ int rgbFields(Engine& engine, const Command& command, int first) {
 
 // --- Speech ----------------------------------------------------------------------------
 
-// Voices play through the audio service; without it every voice counts as absent, and
-// speech is timed by its text. Returns the voice's length in seconds, or a negative
-// value when nothing plays.
-double startVoice(Engine&, const std::string&) { return -1.0; }
+// Starts a speaker's voice after stopping the one it may still be speaking (its channel
+// may be the one reused). Returns the voice's length in seconds, or a negative value
+// when there is no voice: the speech is then timed by its text.
+double startVoice(Engine& engine, int& speakerChannel, const std::string& voiceName) {
+    stopVoiceChannel(engine, speakerChannel);
+    speakerChannel = 0;
+    const double seconds = playSpeechVoice(engine, voiceName);
+    if (seconds >= 0) speakerChannel = lastVoiceChannel(engine);
+    return seconds;
+}
 
 // Steps a speech stays on screen.
 int speechDuration(const Engine& engine, const std::string& text, int font, double voiceSeconds) {
@@ -68,7 +75,8 @@ void cmdSpeech(Engine& engine, const Command& command) {
     Rroomchar& c = engine.characters[index];
     c.speechText = substitute(engine, translate(engine, command.field(2), TextKind::speech));
     c.speechFont = speechFontOf(engine, c);
-    const double voice = startVoice(engine, toLower(translate(engine, command.field(3), TextKind::voiceSpeech)));
+    const double voice =
+        startVoice(engine, c.voiceChannel, toLower(translate(engine, command.field(3), TextKind::voiceSpeech)));
     c.speechTicks = speechDuration(engine, c.speechText, c.speechFont, voice);
     c.speechFade = 0;
     speechWait(engine, command, 3, c.speechTicks);
@@ -93,7 +101,8 @@ void cmdOffSpeech(Engine& engine, const Command& command) {
     cellArgument(engine, command.field(2), off.y, cell);
     off.text = substitute(engine, translate(engine, command.field(3), TextKind::offSpeech));
     off.font = engine.text.defaultFont;
-    const double voice = startVoice(engine, toLower(translate(engine, command.field(4), TextKind::voiceOffSpeech)));
+    const double voice =
+        startVoice(engine, off.channel, toLower(translate(engine, command.field(4), TextKind::voiceOffSpeech)));
     off.voiced = voice >= 0;
     engine.schedule.offSpeechTicks = speechDuration(engine, off.text, off.font, voice);
     off.fade = 0;

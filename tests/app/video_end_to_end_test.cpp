@@ -1,0 +1,93 @@
+// Movies over the game, run by the program headless: the picture at its place in a
+// screenshot, the duration in the counted steps, the close when the count runs out.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "data/image_decode.h"
+#include "test_game.h"
+#include "video_fixture.h"
+
+namespace tessaly {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempFolder;
+
+struct Pixel {
+    int r, g, b;
+};
+
+Pixel pixelAt(const Picture& picture, int x, int y) {
+    const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)) * 4;
+    return {picture.rgba[at], picture.rgba[at + 1], picture.rgba[at + 2]};
+}
+
+class VideoRun : public ::testing::Test {
+protected:
+    void writeGame(const std::vector<std::string>& startScript) {
+        // 15 frames at 10 a second: 1.5 s, counted as 2 s = 100 steps.
+        ASSERT_EQ(test::writeColourMovie(work.path() / "clip.avi", 32, 24, 15, 10, 76, 85, 255), "");
+        GameBuilder g = test::smallGame();
+        g.cutscenes[0].script = startScript;
+        g.addMedia(build::Archive::movie, "clip", "avi", test::readText(work.path() / "clip.avi"));
+        g.addMedia(build::Archive::movie, "broken", "avi", "RIFF....AVI this is not a movie");
+        g.addMedia(build::Archive::movie, "intro", "swf", "FWS");
+        ASSERT_EQ(g.writeGameFolder(game.path()), std::nullopt);
+    }
+
+    nlohmann::json run(int steps, const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> args = {"--headless", "--steps", std::to_string(steps), "--dump-state",
+                                         (work.path() / "state.json").string(), "--log",
+                                         (work.path() / "log.txt").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(game.path().string());
+        test::ProgramRun r = test::runInProcess(args);
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+        return nlohmann::json::parse(test::readText(work.path() / "state.json"));
+    }
+
+    TempFolder game, work;
+};
+
+TEST_F(VideoRun, TheMovieShowsAtItsPlaceWaitsItsCountedTimeAndCloses) {
+    writeGame({"playvideo (Clip; true; 40; 30; 160; 120)", "setnum (after; 1)"});
+    const fs::path shot = work.path() / "shot.png";
+    nlohmann::json state = run(50, {"--screenshot", "20:" + shot.string()});
+    EXPECT_EQ(state["audio"]["video"], "clip");
+    EXPECT_FALSE(state["numbers"].contains("after")) << "the cutscene waits for the movie";
+
+    const std::string png = test::readText(shot);
+    std::optional<Picture> picture = decodePng(Bytes(reinterpret_cast<const unsigned char*>(png.data()), png.size()));
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->width, 640);
+    const Pixel inside = pixelAt(*picture, 120, 90);
+    EXPECT_GT(inside.r, 200);
+    EXPECT_LT(inside.g, 60);
+    EXPECT_LT(inside.b, 60);
+    for (auto [x, y] : {std::pair{38, 90}, {201, 90}, {120, 28}, {120, 151}}) {
+        const Pixel outside = pixelAt(*picture, x, y);
+        EXPECT_LT(outside.r, 60) << x << "," << y;
+    }
+
+    state = run(110);
+    EXPECT_EQ(state["audio"]["video"], "") << "closed when its 100 steps ran out";
+    EXPECT_EQ(state["numbers"]["after"]["value"], 1);
+}
+
+TEST_F(VideoRun, AFileThatCannotBePlayedAndFlashMoviesAreLoggedOnce) {
+    writeGame({"setnum (after; 1)"});
+    nlohmann::json state = run(5, {"--exec", "playvideo (broken)", "--exec", "playswf (intro; 0; 0; 10; 10)",
+                                   "--exec", "playswf (INTRO)", "--exec", "playswf (missing)"});
+    EXPECT_EQ(state["audio"]["video"], "");
+    const std::string log = test::readText(work.path() / "log.txt");
+    EXPECT_NE(log.find("Video broken.avi cannot be played"), std::string::npos) << log;
+    const std::string flash = "Flash movie intro cannot be played on this system.";
+    const size_t first = log.find(flash);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(flash, first + 1), std::string::npos) << "once per name";
+    EXPECT_EQ(log.find("missing"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tessaly
