@@ -1,20 +1,30 @@
 #include "app/input_dispatch.h"
 
+#include "input/mouse.h"
+
 namespace tessaly {
 
 namespace {
 
-void trackMouse(Engine& engine, const InputEvent& event) { engine.sim.mousePosition = {event.x, event.y}; }
+// Events carry back-buffer pixels; the game sees its own pixels.
+Point at(const Engine& engine, const InputEvent& event) { return gamePosition(engine, event.x, event.y); }
+
+MouseButton buttonOf(const InputEvent& event) { return static_cast<MouseButton>(event.button); }
+
+void onMouseMove(Engine& engine, const InputEvent& event) { mouseMoved(engine, at(engine, event)); }
+void onMouseDown(Engine& engine, const InputEvent& event) { mouseDown(engine, buttonOf(event), at(engine, event)); }
+void onMouseUp(Engine& engine, const InputEvent&) { mouseUp(engine); }
+void onWheel(Engine& engine, const InputEvent& event) { mouseWheel(engine, event.wheel); }
 void notYetHandled(Engine&, const InputEvent&) {}
 
 using Handler = void (*)(Engine&, const InputEvent&);
 
 // Indexed by InputKind.
 constexpr Handler kHandlers[] = {
-    trackMouse,     // mouseMove
-    trackMouse,     // mouseDown
-    trackMouse,     // mouseUp
-    notYetHandled,  // wheel
+    onMouseMove,    // mouseMove
+    onMouseDown,    // mouseDown
+    onMouseUp,      // mouseUp
+    onWheel,        // wheel
     notYetHandled,  // keyDown
     notYetHandled,  // keyUp
     notYetHandled,  // text

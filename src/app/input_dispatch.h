@@ -6,9 +6,9 @@
 
 namespace tessaly {
 
-// Mouse events update the mouse position the engine keeps. Hover, clicks, the wheel
-// and keys are handled once the input subsystem arrives; until then they change
-// nothing. Close requests are the frame loop's business and never arrive here.
+// Mouse events (positions in back-buffer pixels) go to the mouse handlers in game
+// pixels; keys are handled once the keyboard arrives. Close requests are the frame
+// loop's business and never arrive here.
 void dispatchInput(Engine& engine, const InputEvent& event);
 
 }  // namespace tessaly

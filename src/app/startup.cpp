@@ -14,6 +14,7 @@
 #include "data/game_reader.h"
 #include "data/images.h"
 #include "data/media.h"
+#include "input/mouse.h"
 #include "platform/files.h"
 #include "platform/impl/zip_archive.h"
 #include "render/frame.h"
@@ -254,6 +255,7 @@ Failure startGraphics(Startup& s) {
     createHoleImage(s.engine);
     loadFonts(s.engine);
     preloadGameImages(s.engine);
+    startMouse(s.engine);  // needs the interface rooms looked up
     startRendering(s.engine, s.engine.services.canvas);
     if (needWindow) createEffectTargets(s.session);
     startAudio(s.engine);

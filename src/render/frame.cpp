@@ -4,6 +4,7 @@
 #include <climits>
 #include <iterator>
 
+#include "render/interface.h"
 #include "render/layer_hooks.h"
 #include "render/mirrors.h"
 #include "render/sprites.h"
@@ -198,6 +199,7 @@ void advanceFrameState(Engine& engine) {
     const bool stepRan = engine.sim.stepCount != r.lastFrameStep;
     r.lastFrameStep = engine.sim.stepCount;
     if (stepRan && sceneDrawn(engine)) updateSceneScales(engine);
+    composeActionText(engine);
 }
 
 }  // namespace

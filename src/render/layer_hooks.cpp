@@ -14,14 +14,12 @@ bool composeEffects(Engine&, Canvas&) { return false; }
 
 void drawTextScene(Engine&, Canvas&) {}
 void drawScreenChange(Engine&, Canvas&) {}
-void drawInterfaceRooms(Engine&, Canvas&) {}
 void drawUnboundTexts(Engine&, Canvas&) {}
 void drawTextEntry(Engine&, Canvas&) {}
 void drawActionText(Engine&, Canvas&) {}
 void drawSpeechTexts(Engine&, Canvas&) {}
 void drawOffscreenVoiceText(Engine&, Canvas&) {}
 void drawMenu(Engine&, Canvas&) {}
-void drawCursor(Engine&, Canvas&) {}
 void drawHoverName(Engine&, Canvas&) {}
 void drawStatusLine(Engine&, Canvas&) {}
 void drawConsole(Engine&, Canvas&) {}

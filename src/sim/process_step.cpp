@@ -123,6 +123,7 @@ Flow stageInputCountdowns(Engine& engine) {
     Rmouse& mouse = engine.mouse;
     if (mouse.wheelDownTicks > 0) --mouse.wheelDownTicks;
     if (mouse.wheelUpTicks > 0) --mouse.wheelUpTicks;
+    if (engine.textmode.choiceDelay > 0) --engine.textmode.choiceDelay;
     return Flow::next;
 }
 

@@ -12,6 +12,7 @@
 #include "world/records.h"
 #include "world/schedule_state.h"
 #include "world/motion_state.h"
+#include "world/pointer_state.h"
 #include "world/render_state.h"
 #include "world/script_state.h"
 #include "world/sim_state.h"
@@ -190,6 +191,7 @@ struct Engine {
     SimState sim;
     MotionState motion;
     RenderState render;
+    PointerState pointer;
 
     // The current archive password: the default until the game supplies its own. It is
     // a secret of the game: never logged, shown or written anywhere.

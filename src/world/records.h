@@ -429,7 +429,8 @@ struct Rtextmode {
     // scripts with a decided row have an entry.
     std::unordered_map<int, std::array<uint8_t, 81>> rowStates;
     int choiceCount = 0;
-    int selectedChoice = -1;
+    int selectedChoice = -1;  // the choice under the mouse, -1 none
+    int choiceDelay = 0;      // steps after a choice was picked; counted down by the step
     int areaX = 0, areaY = 0, areaWidth = 0;
     bool overlayShown = false;
     std::string overlayImage;

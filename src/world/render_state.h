@@ -40,6 +40,10 @@ struct RenderState {
     // The classicdark effect: objects and characters drawn as dark shapes, no
     // backgrounds or particles.
     bool classicDark = false;
+    // The flip and mirror screen effects: the picture is shown upside down or mirrored,
+    // and the hover tests the room with the mouse flipped alike.
+    bool screenFlipped = false;
+    bool screenMirrored = false;
 
     // Screen mode. The 320-wide modes draw everything into a target shown at twice its
     // size; targetDraw* is the size a target takes on the output.

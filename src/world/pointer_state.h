@@ -1,0 +1,40 @@
+// State of the mouse side of the interface: the hover's bookkeeping between moves, the
+// last click (for "release" and double clicks), the item in hand and the switches the
+// scripts turn the mouse and the interface with. The hover target, infoText and the
+// action texts live in InteractionState, which the scheduler shares.
+#pragma once
+
+#include <string>
+
+namespace tessaly {
+
+struct Engine;
+
+struct PointerState {
+    // The target whose "mouse" block was queued last, and the current room then, so
+    // that its "mouseout" reaches the same object after a room change.
+    std::string lastMouseTarget;
+    int lastMouseRoom = 0;
+
+    // The last click's target and the rooms in their roles then (current room,
+    // sub-room, coin room), for its "release".
+    std::string lastClickTarget;
+    int clickRoom = 0, clickSubRoom = 0, clickCoinRoom = 0;
+    int lastClickedItem = 0;
+
+    int heldItem = 0;  // item drawn in hand at the cursor; 0 none
+
+    bool cursorShown = true;
+    bool mouseDisabled = false;
+    bool menuEnabled = true;
+
+    // The built-in menu takes the mouse while it is open: its hover and its click,
+    // set by the menu code; unset, the mouse does nothing while the menu is open.
+    void (*menuHover)(Engine&) = nullptr;
+    void (*menuClick)(Engine&, int button) = nullptr;
+    // Line height of the text-scene font, which lays out the choices; set by the text
+    // drawing once fonts are loaded.
+    int (*sceneLineHeight)(const Engine&) = nullptr;
+};
+
+}  // namespace tessaly
