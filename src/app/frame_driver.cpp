@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 
 #include "app/graphics.h"
@@ -18,6 +19,8 @@ namespace tessaly {
 
 namespace {
 
+constexpr int kMaxFramesPerSecond = 60;
+
 class FrameLoop {
 public:
     FrameLoop(Session& session, FrameLoopOptions options)
@@ -28,20 +31,22 @@ public:
 
     bool run() {
         pacer_.start(session_.clock->microseconds());
+        deadline_ = std::chrono::steady_clock::now();
         while (true) {
-            auto frameStart = std::chrono::steady_clock::now();
             pollWindow();
             if (stopRequested()) break;
             // After the last step one more frame is drawn, for a screenshot of it.
             bool last = stepLimitReached();
             if (session_.virtualClock && !last) session_.virtualClock->advance(kHeadlessFrameMicros);
-            Canvas* canvas = frameCanvas();
-            FrameResult frame = renderFrame(engine_, canvas);
+            const bool draw = frameWanted(last);
+            Canvas* canvas = draw ? frameCanvas() : nullptr;
+            FrameResult frame = draw ? renderFrame(engine_, canvas) : FrameResult{};
+            if (draw) changed_ = false;
             takeScreenshots();
             if (last) break;
             runDueSteps();
-            finishFrame(engine_, canvas, frame);
-            capFrameRate(frameStart);
+            const PresentTiming timing = timedFinish(canvas, frame);
+            waitForNextFrame(timing);
         }
         return ok_;
     }
@@ -56,6 +61,7 @@ private:
     void pollWindow() {
         if (!session_.window) return;
         for (const InputEvent& event : session_.window->pollEvents()) {
+            changed_ = true;  // the pointer or what the game shows may have moved
             if (event.kind == InputKind::closeRequest)
                 engine_.sim.terminateRequested = true;
             else
@@ -95,7 +101,24 @@ private:
         }
     }
 
+    // Headless runs draw every frame as they always did. In a window a frame is drawn
+    // only when there can be something new to show: a step ran or input arrived since
+    // the last one; the scene target path shows a frame's scene one frame later, so it
+    // draws once more; and a screenshot due now needs a drawn frame.
+    bool frameWanted(bool last) const {
+        if (!session_.window || session_.headless || last) return true;
+        const auto& shots = options_.screenshots;
+        const bool shotDue = nextShot_ < shots.size() && shots[nextShot_].step <= engine_.sim.stepCount;
+        return changed_ || shotDue || drewTargetFrame_;
+    }
+
     void runDueSteps() {
+        const int64_t before = engine_.sim.stepCount;
+        runSteps();
+        if (engine_.sim.stepCount != before) changed_ = true;
+    }
+
+    void runSteps() {
         int due = pacer_.stepsDue(session_.clock->microseconds(), engine_.sim.stepRate);
         if (options_.maxSteps)
             due = static_cast<int>(std::min<int64_t>(due, *options_.maxSteps - engine_.sim.stepCount));
@@ -111,12 +134,45 @@ private:
         for (const InputEvent& event : options_.replay->takeDue(engine_.sim.stepCount)) dispatchInput(engine_, event);
     }
 
-    // Presenting waits for vsync where it works; otherwise frames are capped at the
-    // display's refresh rate so the loop never spins.
-    void capFrameRate(std::chrono::steady_clock::time_point frameStart) {
-        if (!session_.window || session_.headless || session_.window->vsyncActive()) return;
-        int refresh = std::max(session_.window->refreshRate(), 1);
-        std::this_thread::sleep_until(frameStart + std::chrono::microseconds(1000000 / refresh));
+    struct PresentTiming {
+        double wallSeconds = 0, cpuSeconds = 0;
+    };
+
+    static double threadCpuSeconds() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    }
+
+    PresentTiming timedFinish(Canvas* canvas, const FrameResult& frame) {
+        drewTargetFrame_ = frame.drawn && engine_.render.effectsRendering;
+        const auto wallStart = std::chrono::steady_clock::now();
+        const double cpuStart = threadCpuSeconds();
+        finishFrame(engine_, canvas, frame);
+        return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count(),
+                threadCpuSeconds() - cpuStart};
+    }
+
+    // Frames go out on a schedule of absolute deadlines at the display's refresh rate,
+    // at most 60 a second, so the rate does not drift with each frame's own time and
+    // the loop never spins, whether or not the swap waits. Where the swap really waits
+    // for the display (it blocked without working), the display paces the loop and the
+    // schedule follows it. Steps are credited from the clock, whatever the frame rate.
+    void waitForNextFrame(const PresentTiming& present) {
+        if (!session_.window || session_.headless) return;
+        using namespace std::chrono;
+        const int refresh = std::clamp(session_.window->refreshRate(), 1, 1000);
+        const auto period = microseconds(1000000 / std::min(refresh, kMaxFramesPerSecond));
+        const auto now = steady_clock::now();
+        const double blocked = present.wallSeconds - present.cpuSeconds;
+        const bool swapWaited = session_.window->vsyncActive() && blocked > 0.25 / refresh;
+        if (swapWaited && refresh <= kMaxFramesPerSecond) {
+            deadline_ = now;
+            return;
+        }
+        deadline_ += period;
+        if (deadline_ < now - period) deadline_ = now;  // far behind (a stall): start afresh
+        std::this_thread::sleep_until(deadline_);
     }
 
     Session& session_;
@@ -125,6 +181,9 @@ private:
     StepPacer pacer_;
     size_t nextShot_ = 0;
     bool ok_ = true;
+    bool changed_ = true;  // something new to show since the last drawn frame
+    bool drewTargetFrame_ = false;
+    std::chrono::steady_clock::time_point deadline_;
 };
 
 }  // namespace

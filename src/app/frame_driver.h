@@ -1,6 +1,7 @@
-// The frame loop: per frame, draw, run the steps that are due, present. Paced by vsync
-// or capped at the display's refresh rate; headless runs advance a virtual clock by
-// 20 ms a frame (one step) and run as fast as they can.
+// The frame loop: per frame, draw, run the steps that are due, present. In a window,
+// frames follow a schedule at the display's refresh rate (at most 60 a second) and are
+// drawn only when something new can show; headless runs advance a virtual clock by
+// 20 ms a frame (one step), draw every frame and run as fast as they can.
 #pragma once
 
 #include <csignal>

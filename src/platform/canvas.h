@@ -5,8 +5,9 @@
 // Coordinates are pixels of the current surface (the back buffer, or the target being
 // rendered on) with the origin at the top left. Fully transparent pixels (alpha 0 after
 // tinting) are never drawn, whatever the blend mode, so colour-keyed parts of an image
-// stay out even when it is drawn opaque. Draw calls are batched; reading pixels,
-// switching surfaces and presenting flush them.
+// stay out even when it is drawn opaque. Draw calls are recorded in batches and run
+// when their pixels are needed: on reading pixels, on presenting a changed frame, and
+// before textures or targets change.
 #pragma once
 
 #include <cstdint>
@@ -56,7 +57,10 @@ public:
     // clip come back afterwards. A target that was never created is not drawn into.
     virtual void renderOnTarget(TargetId target, Colour clearColour, bool clear, const std::function<void()>& draw) = 0;
     virtual void renderDevice(Colour clearColour, bool clear, const std::function<void()>& draw) = 0;
-    virtual void present() = 0;
+    // Shows the frame drawn since the last present. A frame that would show exactly
+    // what is on screen (the same commands over the same vertices, textures and
+    // surfaces) is not presented again; false then.
+    virtual bool present() = 0;
 
     // Clip in the current surface's pixels; nullopt draws everywhere.
     virtual void setClipRect(std::optional<RectF> clip) = 0;

@@ -14,6 +14,9 @@ TEST(StateDump, WorldAsJsonWithUtf8TextsAndTheEnginesOwnValues) {
     Rroom hall;
     hall.name = "hall";
     hall.scrollX = 40;
+    hall.scrollY = 50;
+    hall.scrollTargetX = 60;
+    hall.scrollTargetY = 70;
     hall.light = {10, 20, 30};
     Rroomobj door;
     door.name = "door";
@@ -65,6 +68,9 @@ TEST(StateDump, WorldAsJsonWithUtf8TextsAndTheEnginesOwnValues) {
     EXPECT_EQ(j["characters"][0]["tint"], nlohmann::json::array({255, 255, 255}));
     ASSERT_EQ(j["rooms"].size(), 1u);
     EXPECT_EQ(j["rooms"]["hall"]["scrollX"], 40);
+    EXPECT_EQ(j["rooms"]["hall"]["scrollY"], 50);
+    EXPECT_EQ(j["rooms"]["hall"]["scrollTargetX"], 60);
+    EXPECT_EQ(j["rooms"]["hall"]["scrollTargetY"], 70);
     EXPECT_EQ(j["rooms"]["hall"]["light"], nlohmann::json::array({10, 20, 30}));
     EXPECT_EQ(j["rooms"]["hall"]["objects"][0]["name"], "door");
     EXPECT_EQ(j["rooms"]["hall"]["objects"][0]["state"], 2);

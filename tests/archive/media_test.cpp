@@ -87,6 +87,8 @@ TEST_F(MediaExtraction, RefusedEntriesAndErrorsAreLoggedWithoutThePassword) {
     EXPECT_EQ(engine.konsole.log[0].front(), kEngineMark);
     EXPECT_TRUE(loggedWith("'../escape.png'"));
     EXPECT_FALSE(fs::exists(engine.paths.dataDir / "escape.png"));
+    // Nothing lands anywhere in the game folder but in data/temp.
+    EXPECT_EQ(filesBelow(game.path()), (Files{"data/GFX.DAT", "data/temp/doorway.png", "data/temp/wall.png"}));
 
     engine.archivePassword = "Wrong-99";
     fs::remove_all(engine.paths.tempDir);

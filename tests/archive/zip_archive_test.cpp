@@ -72,7 +72,9 @@ TEST(ZipArchive, WrongOrMissingPasswordNamesTheArchiveAndLeavesNoFile) {
 TEST(ZipArchive, EntriesLeavingTheTargetAreRefusedAndTheOthersExtracted) {
     TempFolder folder;
     fs::path archive = folder / "gfx.dat";
-    Files hostile = {"../evil", "..\\evil2", "/abs", "\\abs2", "C:\\drive.txt", "sub/../../evil3", "a\\..\\..\\evil4"};
+    // "sub/../inside" would land inside the target, but a ".." is refused wherever it stands.
+    Files hostile = {"../evil",      "..\\evil2",       "/abs", "\\abs2", "C:\\drive.txt", "sub/../../evil3",
+                     "a\\..\\..\\evil4", "sub/../inside"};
     std::vector<ZipEntry> entries = {{"good.txt", "good"}, {"dir\\nested.txt", "nested"}};
     for (const std::string& name : hostile) entries.push_back({name, "bad"});
     ASSERT_EQ(writeZip(archive, entries, "pw"), std::nullopt);

@@ -144,6 +144,7 @@ TEST(GameReader, HeaderSettingsAndPools) {
     EXPECT_EQ(e.header.taskbarHideDistance, 0);
     EXPECT_TRUE(e.mouse.coinMode);
     EXPECT_EQ(e.header.menuRoomFadeTicks, 25);
+    EXPECT_EQ(e.header.textSceneFadeTicks, 2);  // 50 ms is 2.5 ticks: halves go to even
     EXPECT_EQ(e.header.coinFadeTime, 40);
     EXPECT_EQ(e.header.coinHotspotY, 240);  // 480 / 150 x 75
     EXPECT_EQ(e.mouse.imageCount[1], 3);

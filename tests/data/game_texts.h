@@ -86,7 +86,7 @@ inline std::string header001(const HeaderSpec& h) {
     if (v.from(14))
         t << "True"
           << "500"
-          << "30"
+          << "50"
           << "50";
     t << at(14, "255") << at(15, "1") << at(19, "2") << at(13, "3") << at(16, "123;456");
     if (v.fromOr99(5))

@@ -52,7 +52,7 @@ public:
     TextureId targetTexture(TargetId) const override { return 0; }
     void renderOnTarget(TargetId, Colour, bool, const std::function<void()>&) override {}
     void renderDevice(Colour, bool, const std::function<void()>&) override {}
-    void present() override {}
+    bool present() override { return true; }
     void setClipRect(std::optional<RectF>) override {}
     void setAntialias(bool) override {}
     void fillRect(const RectF&, Colour, BlendMode) override {}

@@ -3,6 +3,8 @@
 
 #include "data/character_images.h"
 #include "movement_fixture.h"
+#include "sim/process_step.h"
+#include "world/clock.h"
 #include "world/character_states.h"
 
 namespace tessaly::test {
@@ -97,8 +99,37 @@ TEST_F(Animation, OneShotAnimationsReturnAndRunningHalvesFrameDelays) {
     hero().running = true;
     engine.motion.runSpeed = 2.0;
     EXPECT_EQ(characterFrameDelay(engine, def, hero(), 4), 2);
+    engine.characterDefs[1].delay[5] = 5;
+    EXPECT_EQ(characterFrameDelay(engine, def, hero(), 5), 2);  // 2.5: halves go to even
     engine.motion.runSpeed = 1.75;
     EXPECT_EQ(characterFrameDelay(engine, def, hero(), 4), 2);  // 2.29 rounded
+}
+
+// Through the whole process step: movement comes before the frames, so the walking
+// state the first move sets is counted in that same step.
+TEST_F(Animation, WalkFramesCountThroughTheProcessStep) {
+    Rcharacter& def = engine.characterDefs[1];
+    for (int state : {4, 5, 6}) {
+        def.frameCount[state] = 3;
+        def.delay[state] = 2;
+    }
+    VirtualClock clock;
+    engine.services.clock = &clock;
+    run("walkto (hero; 12; 5)");
+    struct Counters {
+        int state, frame, delayCounter;
+        bool operator==(const Counters&) const = default;
+    };
+    std::vector<Counters> seen;
+    for (int n = 1; n <= 7; ++n) {
+        clock.advance(20000);
+        processStep(engine);
+        const Rroomchar& c = hero();
+        seen.push_back({c.animState, c.frame[c.animState], c.delayCounter[c.animState]});
+    }
+    const std::vector<Counters> expected = {{4, 1, 2}, {6, 1, 2}, {6, 2, 1}, {6, 2, 2},
+                                            {6, 3, 1}, {6, 3, 2}, {6, 1, 1}};
+    EXPECT_TRUE(seen == expected);
 }
 
 TEST_F(Animation, WalkingCancelsAOneShotAnimation) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "schedule_fixture.h"
 #include "world/text.h"
 
@@ -93,6 +95,30 @@ TEST(RoomChange, EachKindFadesAtItsOwnPace) {
         s.engine.fadeKind = c.kind;
         EXPECT_EQ(changeRoom(s, "loadroom (cellar)", cellar), c.expected);
     }
+}
+
+// A direct change shows the new room at once, but its scrolling still goes toward the
+// target at the scroll speed rather than jumping there.
+TEST(RoomChange, DirectChangeScrollsTowardTheTarget) {
+    Scenario s;
+    s.show(s.addRoom("hall"));
+    const int cellar = s.addRoom("cellar");
+    s.engine.rooms[cellar].scrollX = 0;
+    s.engine.rooms[cellar].scrollTargetX = 300;
+    Rroomchar hero;
+    hero.name = "hero";
+    hero.roomName = "cellar";
+    s.engine.characters.add(hero);
+    s.engine.focusChar = "hero";
+    s.engine.fadeKind = 0;
+    s.run("scrollspeed (110)");  // 10 a step, no following
+    s.run("loadroom (cellar)");
+    std::vector<int> scroll;
+    for (int n = 1; n <= 10 && scroll.size() < 3; ++n) {
+        s.step();
+        if (s.engine.screenState == "voll") scroll.push_back(s.engine.rooms[cellar].scrollX);
+    }
+    EXPECT_EQ(scroll, (std::vector<int>{10, 20, 30}));
 }
 
 TEST(RoomChange, TransitionAppliesToOneChangeOnly) {

@@ -53,6 +53,10 @@ TEST(RoomCommands, SetPosSlidesTheRoomIn) {
     s.steps(19);
     EXPECT_EQ(s.engine.schedule.camera.slideX, 0);
     EXPECT_EQ(s.engine.schedule.camera.slideOffsetX, 0);
+    s.run("setpos (hall; 0; 0; false; down)");
+    s.step();
+    EXPECT_EQ(s.engine.schedule.camera.slideY, 228);
+    EXPECT_EQ(s.engine.schedule.camera.slideOffsetY, 438);  // 480/250 x 228 = 437.76
 }
 
 TEST(RoomCommands, ScrollingMovesTowardTheTargetAndSnapsWhenUnplaced) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "schedule_fixture.h"
 #include "sim/scheduler.h"
@@ -205,6 +207,23 @@ TEST(Functions, WaitResumesExactlyFiftyStepsLater) {
     ASSERT_GT(secondStart, 0);
     EXPECT_EQ(secondEnd - secondStart, 50);
     EXPECT_TRUE(s.engine.functions[1].name.empty());
+}
+
+// Functions run before the main queue within a step: a function the queue starts runs
+// up to its one-tick wait at once, is passed over by the function phase of the next
+// step, and resumes in the step after (a step earlier if the queue ran first).
+TEST(Functions, StartedFromTheMainQueueResumeAfterTheirWaitInStepThree) {
+    Scenario s;
+    for (const char* name : {"a", "b"}) s.counter(name);
+    s.show(s.addRoom("hall"));
+    s.addScript("f", {"setnum (a; +1) wait (0,02) setnum (b; +1)"});
+    s.queue("function (f)");
+    std::vector<std::pair<int, int>> seen;
+    for (int n = 1; n <= 4; ++n) {
+        s.step();
+        seen.push_back({s.value("a"), s.value("b")});
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 0}, {1, 0}, {1, 1}, {1, 1}}));
 }
 
 TEST(Functions, ElevenAtOnceEachRunTheirOwnBody) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/impl/gl_functions.h"
@@ -21,8 +22,6 @@ struct Vertex {
     Colour colour;
 };
 
-// Quads are six vertices, lines two: the batch never splits a primitive.
-constexpr size_t kBatchVertices = 6 * 1024;
 
 struct BlendState {
     bool enabled;
@@ -49,7 +48,8 @@ out vec4 tint;
 void main() {
     uv = texCoord;
     tint = colour;
-    gl_Position = vec4(position / surfaceSize * 2.0 - 1.0, 0.0, 1.0);
+    // A negative height draws upside down: the window has its bottom row first.
+    gl_Position = vec4(position / surfaceSize * 2.0 - sign(surfaceSize), 0.0, 1.0);
 }
 )";
 
@@ -67,11 +67,59 @@ void main() {
 }
 )";
 
+// Opaque texels under white: the texels themselves.
+constexpr const char* kCopyVertexShader = R"(#version 330 core
+in vec2 position;
+in vec2 texCoord;
+uniform vec2 surfaceSize;
+out vec2 uv;
+void main() {
+    uv = texCoord;
+    gl_Position = vec4(position / surfaceSize * 2.0 - sign(surfaceSize), 0.0, 1.0);
+}
+)";
+
+constexpr const char* kCopyFragmentShader = R"(#version 330 core
+in vec2 uv;
+uniform sampler2D image;
+out vec4 result;
+void main() { result = texture(image, uv); }
+)";
+
+// For opaque texels under an opaque tint, where nothing could be dropped: without the
+// discard (and without blending) software rasterisers take their fast paths.
+constexpr const char* kPlainFragmentShader = R"(#version 330 core
+in vec2 uv;
+in vec4 tint;
+uniform sampler2D image;
+out vec4 result;
+void main() { result = texture(image, uv) * tint; }
+)";
+
 float channel(Colour colour, int shift) { return float((colour >> shift) & 0xFF) / 255.0f; }
 
 struct TextureInfo {
     int width = 0, height = 0;
     bool ownedByTarget = false;
+    bool opaque = false;  // every texel has alpha 255 (or the texture has no alpha)
+};
+
+enum Program : uint8_t { keyed, plain, copy };
+
+// One recorded step of a frame. A frame is recorded first and only executed when its
+// pixels are needed: when it is presented and differs from the frame on screen, when
+// pixels are read, or before textures change.
+struct Command {
+    enum Kind : uint8_t { surface, clip, clear, draw } kind = draw;
+    Program program = keyed;
+    bool linear = false;  // draw: filtered linearly
+    BlendMode blend = BlendMode::alpha;
+    GLenum primitive = GL_TRIANGLES;
+    GLuint name = 0;  // surface: framebuffer; draw: texture
+    // surface: width, height; clip: x, y, width, height (width < 0: no clip);
+    // clear: colour in a; draw: first vertex, vertex count.
+    int a = 0, b = 0, c = 0, d = 0;
+    bool operator==(const Command&) const = default;
 };
 
 struct Target {
@@ -86,7 +134,7 @@ struct Surface {
     std::optional<RectF> clip;
 };
 
-class GlCanvas final : public Canvas {
+class GlCanvas final : public WindowCanvas {
 public:
     GlCanvas(CanvasOutput output) : output_(std::move(output)) {}
     ~GlCanvas() override;
@@ -99,7 +147,8 @@ public:
     TextureId targetTexture(TargetId target) const override;
     void renderOnTarget(TargetId target, Colour clearColour, bool clear, const std::function<void()>& draw) override;
     void renderDevice(Colour clearColour, bool clear, const std::function<void()>& draw) override;
-    void present() override;
+    bool present() override;
+    void showAgain() override;
     void setClipRect(std::optional<RectF> clip) override;
     void setAntialias(bool on) override;
     void fillRect(const RectF& rect, Colour colour, BlendMode blend) override;
@@ -119,21 +168,33 @@ private:
     void drawOn(Surface surface, Colour clearColour, bool clear, const std::function<void()>& draw);
     void bindSurface();
     void applyClip();
-    void reserve(GLuint texture, BlendMode blend, GLenum primitive, size_t count);
+    void reserve(GLuint texture, BlendMode blend, GLenum primitive, Colour allColours, bool texelExact = false);
+    void closeBatch();
     void flush();
+    void restoreBackBuffer();
+    void runCommands(const std::vector<Command>& commands, const std::vector<Vertex>& vertices, size_t& executed,
+                     size_t& uploaded);
+    bool drawsStraightIntoWindow() const;
+    void record(const Command& command);
+    bool frameRepeatsScreen() const;
+    void startFrame();
+    void execute(const Command& command);
     void applyBlend(BlendMode blend);
-    void pushQuad(GLuint texture, BlendMode blend, const std::array<Vertex, 4>& corners);
+    void applyProgram(Program program);
+    void pushQuad(GLuint texture, BlendMode blend, const std::array<Vertex, 4>& corners, bool texelExact = false);
     void pushRect(GLuint texture, const RectF& rect, Colour colour, BlendMode blend);
     const TextureInfo* textureInfo(TextureId texture) const;
     void presentToWindow();
+    bool textureOpaque(GLuint texture) const;
 
     gl::Functions gl_;
     bool loaded_ = false;
     CanvasOutput output_;
-    GLuint program_ = 0, vertexArray_ = 0, vertexBuffer_ = 0, whiteTexture_ = 0;
+    std::array<GLuint, 3> programs_{};  // by Program
+    std::array<GLint, 3> surfaceSizeUniforms_{-1, -1, -1};
+    GLuint vertexArray_ = 0, vertexBuffer_ = 0, whiteTexture_ = 0;
     GLuint backFramebuffer_ = 0, backTexture_ = 0;
     std::array<GLuint, 2> samplers_{};  // nearest, linear
-    GLint surfaceSizeUniform_ = -1;
     GLint maxTextureSize_ = 0;
     int backWidth_ = 0, backHeight_ = 0;
 
@@ -142,11 +203,28 @@ private:
     Surface surface_;
     bool antialias_ = true;
 
-    std::vector<Vertex> batch_;
-    GLuint batchTexture_ = 0;
-    BlendMode batchBlend_ = BlendMode::alpha;
-    GLenum batchPrimitive_ = GL_TRIANGLES;
+    // The frame being recorded since the last present, and the one on screen.
+    std::vector<Command> commands_, shownCommands_;
+    std::vector<Vertex> vertices_, shownVertices_;
+    size_t executedCommands_ = 0, uploadedVertices_ = 0;
+    // The open batch: vertices from batchStart_ on share this draw command.
+    Command batch_;
+    size_t batchStart_ = 0;
+    bool batchOpen_ = false;
+    // What keeps a frame from being skipped as a repeat of the one on screen.
+    bool texturesChanged_ = true, drawsOnTargets_ = false, deviceCleared_ = false, deviceDrawn_ = false;
+    bool screenValid_ = false;
+    // The last frame went straight into the window; the back buffer does not hold it.
+    bool backStale_ = false;
+    bool toWindow_ = false;  // while running a frame straight into the window
+    int flippedHeight_ = 0;  // height of the window surface being drawn on, else 0
+    size_t vertexBase_ = 0;  // first vertex of the last upload
+
+    // GL state applied while executing; reset before each run of commands.
     std::optional<BlendMode> appliedBlend_;
+    std::optional<Program> appliedProgram_;
+    std::optional<GLuint> appliedTexture_;
+    std::optional<bool> appliedLinear_;
 };
 
 GlCanvas::~GlCanvas() {
@@ -159,7 +237,7 @@ GlCanvas::~GlCanvas() {
     gl_.DeleteSamplers(GLsizei(samplers_.size()), samplers_.data());
     gl_.DeleteBuffers(1, &vertexBuffer_);
     gl_.DeleteVertexArrays(1, &vertexArray_);
-    gl_.DeleteProgram(program_);
+    for (GLuint program : programs_) gl_.DeleteProgram(program);
 }
 
 bool GlCanvas::init(void* (*procLoader)(const char*), int width, int height, std::string& error) {
@@ -177,17 +255,21 @@ bool GlCanvas::init(void* (*procLoader)(const char*), int width, int height, std
         error = "back buffer size " + std::to_string(width) + " x " + std::to_string(height) + " is not supported";
         return false;
     }
-    program_ = gl::buildProgram(gl_, kVertexShader, kFragmentShader, {"position", "texCoord", "colour"}, error);
-    if (!program_) return false;
-    gl_.UseProgram(program_);
-    gl_.Uniform1i(gl_.GetUniformLocation(program_, "image"), 0);
-    surfaceSizeUniform_ = gl_.GetUniformLocation(program_, "surfaceSize");
+    const std::array<std::pair<const char*, const char*>, 3> shaders{
+        {{kVertexShader, kFragmentShader}, {kVertexShader, kPlainFragmentShader}, {kCopyVertexShader, kCopyFragmentShader}}};
+    for (size_t i = 0; i < programs_.size(); ++i) {
+        programs_[i] =
+            gl::buildProgram(gl_, shaders[i].first, shaders[i].second, {"position", "texCoord", "colour"}, error);
+        if (!programs_[i]) return false;
+        gl_.UseProgram(programs_[i]);
+        gl_.Uniform1i(gl_.GetUniformLocation(programs_[i], "image"), 0);
+        surfaceSizeUniforms_[i] = gl_.GetUniformLocation(programs_[i], "surfaceSize");
+    }
 
     gl_.GenVertexArrays(1, &vertexArray_);
     gl_.BindVertexArray(vertexArray_);
     gl_.GenBuffers(1, &vertexBuffer_);
     gl_.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-    gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(kBatchVertices * sizeof(Vertex)), nullptr, GL_STREAM_DRAW);
     gl_.EnableVertexAttribArray(0);
     gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, x)));
     gl_.EnableVertexAttribArray(1);
@@ -222,9 +304,8 @@ bool GlCanvas::init(void* (*procLoader)(const char*), int width, int height, std
     }
     backWidth_ = width;
     backHeight_ = height;
-    batch_.reserve(kBatchVertices);
     surface_ = {backFramebuffer_, width, height, std::nullopt};
-    bindSurface();
+    startFrame();
     return true;
 }
 
@@ -241,18 +322,21 @@ TextureId GlCanvas::createTexture(const PixelData& pixels, std::optional<Colour>
     if (!pixels.rgba || pixels.width <= 0 || pixels.height <= 0 || pixels.width > maxTextureSize_ ||
         pixels.height > maxTextureSize_)
         return 0;
-    flush();
+    // Recorded draws never use a new texture name, so they can wait.
     const size_t count = size_t(pixels.width) * size_t(pixels.height);
     std::vector<uint8_t> rgba(pixels.rgba, pixels.rgba + count * 4);
+    bool opaque = true;
     for (size_t i = 0; i < count; ++i) {
         uint8_t* p = &rgba[i * 4];
         if (opacity) p[3] = opacity[i];
         // Keyed pixels become transparent black, so filtering does not bleed the key colour.
         if (colourKey && (Colour(p[0]) | Colour(p[1]) << 8 | Colour(p[2]) << 16) == (*colourKey & 0xFFFFFF))
             p[0] = p[1] = p[2] = p[3] = 0;
+        opaque = opaque && p[3] == 255;
     }
     GLuint texture = newTexture(GL_RGBA8, pixels.width, pixels.height, rgba.data());
-    textures_[texture] = {pixels.width, pixels.height, false};
+    textures_[texture] = {pixels.width, pixels.height, false, opaque};
+    texturesChanged_ = true;
     return texture;
 }
 
@@ -262,11 +346,12 @@ void GlCanvas::releaseTexture(TextureId texture) {
     flush();
     gl_.DeleteTextures(1, &found->first);
     textures_.erase(found);
+    texturesChanged_ = true;
 }
 
 TargetId GlCanvas::addRenderTargets(int count, int width, int height, bool withAlpha) {
     if (count <= 0 || width <= 0 || height <= 0 || width > maxTextureSize_ || height > maxTextureSize_) return -1;
-    flush();
+    texturesChanged_ = true;
     const TargetId first = TargetId(targets_.size());
     for (int i = 0; i < count; ++i) {
         // Without alpha the texture keeps red, green and blue only; sampling it gives alpha 1.
@@ -279,11 +364,10 @@ TargetId GlCanvas::addRenderTargets(int count, int width, int height, bool withA
         gl_.Disable(GL_SCISSOR_TEST);
         gl_.ClearColor(0, 0, 0, 0);
         gl_.Clear(GL_COLOR_BUFFER_BIT);
-        textures_[target.texture] = {width, height, true};
+        textures_[target.texture] = {width, height, true, !withAlpha};
         targets_.push_back(target);
         if (!complete) break;
     }
-    bindSurface();
     if (targets_.size() != size_t(first) + size_t(count)) return -1;
     return first;
 }
@@ -295,6 +379,7 @@ TextureId GlCanvas::targetTexture(TargetId target) const {
 void GlCanvas::renderOnTarget(TargetId target, Colour clearColour, bool clear, const std::function<void()>& draw) {
     if (!validTarget(target)) return;
     const Target& t = targets_[size_t(target)];
+    drawsOnTargets_ = true;
     drawOn({t.framebuffer, t.width, t.height, std::nullopt}, clearColour, clear, draw);
 }
 
@@ -305,48 +390,111 @@ void GlCanvas::renderDevice(Colour clearColour, bool clear, const std::function<
 // Each pass starts unclipped on its surface; the caller's surface and clip come back
 // afterwards, so passes may nest.
 void GlCanvas::drawOn(Surface surface, Colour clearColour, bool clear, const std::function<void()>& draw) {
-    flush();
+    closeBatch();
     const Surface saved = surface_;
     surface_ = surface;
     bindSurface();
     if (clear) {
-        gl_.Disable(GL_SCISSOR_TEST);
-        gl_.ClearColor(channel(clearColour, 0), channel(clearColour, 8), channel(clearColour, 16),
-                       channel(clearColour, 24));
-        gl_.Clear(GL_COLOR_BUFFER_BIT);
+        // A cleared back buffer, before anything is drawn on it, makes the frame whole:
+        // it does not build on the previous one.
+        if (surface_.framebuffer == backFramebuffer_ && !deviceDrawn_) deviceCleared_ = true;
+        record({.kind = Command::clear, .a = int(clearColour)});
     }
     if (draw) draw();
-    flush();
+    closeBatch();
     surface_ = saved;
     bindSurface();
 }
 
 void GlCanvas::bindSurface() {
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, surface_.framebuffer);
-    gl_.Viewport(0, 0, surface_.width, surface_.height);
-    gl_.Uniform2f(surfaceSizeUniform_, float(surface_.width), float(surface_.height));
+    record({.kind = Command::surface, .name = surface_.framebuffer, .a = surface_.width, .b = surface_.height});
     applyClip();
 }
 
 // Surfaces are stored with their top row first, so surface y and GL y agree.
 void GlCanvas::applyClip() {
     if (!surface_.clip) {
-        gl_.Disable(GL_SCISSOR_TEST);
+        record({.kind = Command::clip, .c = -1});
         return;
     }
     const RectF& c = *surface_.clip;
     auto edge = [](float value, int limit) { return std::clamp(int(std::lround(value)), 0, limit); };
     const int x0 = edge(c.x, surface_.width), x1 = edge(c.x + c.width, surface_.width);
     const int y0 = edge(c.y, surface_.height), y1 = edge(c.y + c.height, surface_.height);
-    gl_.Enable(GL_SCISSOR_TEST);
-    gl_.Scissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+    record({.kind = Command::clip, .a = x0, .b = y0, .c = std::max(0, x1 - x0), .d = std::max(0, y1 - y0)});
 }
 
-void GlCanvas::present() {
+// Recording merges what has no effect: a surface or clip set again before anything was
+// drawn replaces the earlier one.
+void GlCanvas::record(const Command& command) {
+    if (command.kind == Command::surface || command.kind == Command::clip) {
+        while (commands_.size() > executedCommands_) {
+            const Command::Kind last = commands_.back().kind;
+            if (last == command.kind || (command.kind == Command::surface && last == Command::clip))
+                commands_.pop_back();
+            else
+                break;
+        }
+    }
+    commands_.push_back(command);
+}
+
+// The frame on screen stays when the new one would show exactly the same: the same
+// commands over the same vertices, drawn from the same textures onto a cleared back
+// buffer without render targets (whose contents could differ between runs of the same
+// commands).
+bool GlCanvas::frameRepeatsScreen() const {
+    if (!screenValid_ || texturesChanged_ || drawsOnTargets_ || !deviceCleared_) return false;
+    return commands_ == shownCommands_ && vertices_.size() == shownVertices_.size() &&
+           std::memcmp(vertices_.data(), shownVertices_.data(), vertices_.size() * sizeof(Vertex)) == 0;
+}
+
+void GlCanvas::startFrame() {
+    commands_.clear();
+    vertices_.clear();
+    executedCommands_ = uploadedVertices_ = 0;
+    texturesChanged_ = drawsOnTargets_ = deviceCleared_ = deviceDrawn_ = false;
+    bindSurface();
+}
+
+bool GlCanvas::present() {
+    closeBatch();
+    const bool repeat = frameRepeatsScreen();
+    if (!repeat) {
+        if (drawsStraightIntoWindow()) {
+            toWindow_ = true;
+            runCommands(commands_, vertices_, executedCommands_, uploadedVertices_);
+            toWindow_ = false;
+            backStale_ = true;
+        } else {
+            flush();
+            if (output_.drawableSize) presentToWindow();
+        }
+        if (output_.swap) output_.swap();
+        // Some swaps (the offscreen pbuffer) flush nothing; without this, queued work piles up.
+        gl_.Flush();
+        std::swap(commands_, shownCommands_);
+        std::swap(vertices_, shownVertices_);
+        screenValid_ = true;
+    }
+    startFrame();
+    return !repeat;
+}
+
+// A whole frame shown 1:1 needs no back buffer: it is drawn straight into the window,
+// and the back buffer is drawn from the same commands only when someone needs it.
+bool GlCanvas::drawsStraightIntoWindow() const {
+    if (!output_.drawableSize || executedCommands_ != 0 || drawsOnTargets_ || !deviceCleared_) return false;
+    int width = 0, height = 0;
+    output_.drawableSize(width, height);
+    return width == backWidth_ && height == backHeight_;
+}
+
+void GlCanvas::showAgain() {
+    if (!screenValid_) return;
     flush();
     if (output_.drawableSize) presentToWindow();
     if (output_.swap) output_.swap();
-    // Some swaps (the offscreen pbuffer) flush nothing; without this, queued work piles up.
     gl_.Flush();
 }
 
@@ -358,47 +506,156 @@ void GlCanvas::presentToWindow() {
     gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, backFramebuffer_);
     gl_.Disable(GL_SCISSOR_TEST);
     gl_.Viewport(0, 0, width, height);
-    gl_.ClearColor(0, 0, 0, 1);
-    gl_.Clear(GL_COLOR_BUFFER_BIT);
+    // Bars beside or above the picture are black; a picture that fills the window
+    // covers everything itself.
+    if (area.x > 0 || area.y > 0 || area.width < width || area.height < height) {
+        gl_.ClearColor(0, 0, 0, 1);
+        gl_.Clear(GL_COLOR_BUFFER_BIT);
+    }
     const bool wholeScale = area.width % backWidth_ == 0 && area.height % backHeight_ == 0;
     // The window's framebuffer has its bottom row first: flip while scaling.
     const int bottom = height - area.y - area.height;
     gl_.BlitFramebuffer(0, 0, backWidth_, backHeight_, area.x, bottom + area.height, area.x + area.width, bottom,
                         GL_COLOR_BUFFER_BIT, wholeScale ? GL_NEAREST : GL_LINEAR);
-    bindSurface();
 }
 
 void GlCanvas::setClipRect(std::optional<RectF> clip) {
-    flush();
+    closeBatch();
     surface_.clip = clip;
     applyClip();
 }
 
 void GlCanvas::setAntialias(bool on) {
-    if (on == antialias_) return;
-    flush();
     antialias_ = on;
-    gl_.BindSampler(0, samplers_[antialias_]);
 }
 
-void GlCanvas::reserve(GLuint texture, BlendMode blend, GLenum primitive, size_t count) {
-    if (!batch_.empty() && (texture != batchTexture_ || blend != batchBlend_ || primitive != batchPrimitive_ ||
-                            batch_.size() + count > kBatchVertices))
-        flush();
-    batchTexture_ = texture;
-    batchBlend_ = blend;
-    batchPrimitive_ = primitive;
+// Opaque texels under opaque vertex colours cannot be dropped, and blending them as
+// alpha gives the texels themselves: such quads take the plain program without blending,
+// or, under white, the copy program. `allColours` is the AND of the vertex colours. An
+// image drawn at its own size on whole pixels samples texel centres, where linear
+// filtering gives the texels themselves: it is sampled by nearest texel, which costs less.
+void GlCanvas::reserve(GLuint texture, BlendMode blend, GLenum primitive, Colour allColours, bool texelExact) {
+    const bool plain = allColours >> 24 == 0xFF && textureOpaque(texture);
+    const Program program = !plain ? Program::keyed : allColours == 0xFFFFFFFF ? Program::copy : Program::plain;
+    const Command next{.kind = Command::draw,
+                       .program = program,
+                       .linear = antialias_ && !texelExact && texture != whiteTexture_,
+                       .blend = plain && blend == BlendMode::alpha ? BlendMode::opaque : blend,
+                       .primitive = primitive,
+                       .name = texture};
+    if (batchOpen_ && next == batch_) return;
+    closeBatch();
+    batch_ = next;
+    batchStart_ = vertices_.size();
+    batchOpen_ = true;
+    if (surface_.framebuffer == backFramebuffer_) deviceDrawn_ = true;
 }
 
+void GlCanvas::closeBatch() {
+    if (!batchOpen_) return;
+    batchOpen_ = false;
+    if (vertices_.size() == batchStart_) return;
+    Command draw = batch_;
+    draw.a = int(batchStart_);
+    draw.b = int(vertices_.size() - batchStart_);
+    commands_.push_back(draw);
+}
+
+bool GlCanvas::textureOpaque(GLuint texture) const {
+    if (texture == whiteTexture_) return true;
+    const TextureInfo* info = textureInfo(texture);
+    return info && info->opaque;
+}
+
+// Runs the commands recorded since the last run. A back buffer left behind by a frame
+// drawn straight into the window is brought up to date first, unless this frame
+// clears it before drawing anything on it.
 void GlCanvas::flush() {
-    if (batch_.empty()) return;
-    applyBlend(batchBlend_);
-    gl_.BindTexture(GL_TEXTURE_2D, batchTexture_);
-    // Orphan the buffer so the driver need not wait for the previous draw.
-    gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(kBatchVertices * sizeof(Vertex)), nullptr, GL_STREAM_DRAW);
-    gl_.BufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(batch_.size() * sizeof(Vertex)), batch_.data());
-    gl_.DrawArrays(batchPrimitive_, 0, GLsizei(batch_.size()));
-    batch_.clear();
+    closeBatch();
+    const bool pending = executedCommands_ < commands_.size();
+    if (backStale_ && !(pending && deviceCleared_ && executedCommands_ == 0)) restoreBackBuffer();
+    backStale_ = false;
+    if (pending) runCommands(commands_, vertices_, executedCommands_, uploadedVertices_);
+}
+
+void GlCanvas::restoreBackBuffer() {
+    backStale_ = false;
+    size_t executed = 0, uploaded = 0;
+    runCommands(shownCommands_, shownVertices_, executed, uploaded);
+}
+
+// The new vertices go up in one upload, then state is set only where it changes.
+void GlCanvas::runCommands(const std::vector<Command>& commands, const std::vector<Vertex>& vertices, size_t& executed,
+                           size_t& uploaded) {
+    appliedBlend_.reset();
+    appliedProgram_.reset();
+    appliedTexture_.reset();
+    appliedLinear_.reset();
+    // Texture uploads, new targets and read-backs since the last run changed GL's
+    // bindings: the surface, clip and sampler in force come back first.
+    for (Command::Kind kind : {Command::surface, Command::clip})
+        for (size_t i = executed; i-- > 0;)
+            if (commands[i].kind == kind) {
+                execute(commands[i]);
+                break;
+            }
+    if (uploaded < vertices.size())
+        gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr((vertices.size() - uploaded) * sizeof(Vertex)),
+                       vertices.data() + uploaded, GL_STREAM_DRAW);
+    vertexBase_ = uploaded;
+    for (; executed < commands.size(); ++executed) execute(commands[executed]);
+    uploaded = vertices.size();
+}
+
+void GlCanvas::execute(const Command& c) {
+    switch (c.kind) {
+        case Command::surface: {
+            const bool window = toWindow_ && c.name == backFramebuffer_;
+            flippedHeight_ = window ? c.b : 0;
+            gl_.BindFramebuffer(GL_FRAMEBUFFER, window ? 0 : c.name);
+            gl_.Viewport(0, 0, c.a, c.b);
+            for (size_t i = 0; i < programs_.size(); ++i) {
+                gl_.UseProgram(programs_[i]);
+                gl_.Uniform2f(surfaceSizeUniforms_[i], float(c.a), float(window ? -c.b : c.b));
+            }
+            appliedProgram_.reset();
+            break;
+        }
+        case Command::clip:
+            if (c.c < 0) {
+                gl_.Disable(GL_SCISSOR_TEST);
+            } else {
+                gl_.Enable(GL_SCISSOR_TEST);
+                gl_.Scissor(c.a, flippedHeight_ ? flippedHeight_ - c.b - c.d : c.b, c.c, c.d);
+            }
+            break;
+        case Command::clear: {
+            // Recorded right after its unclipped surface: the clear covers all of it.
+            const Colour colour = Colour(c.a);
+            gl_.ClearColor(channel(colour, 0), channel(colour, 8), channel(colour, 16), channel(colour, 24));
+            gl_.Clear(GL_COLOR_BUFFER_BIT);
+            break;
+        }
+        case Command::draw:
+            applyProgram(c.program);
+            applyBlend(c.blend);
+            if (appliedLinear_ != c.linear) {
+                gl_.BindSampler(0, samplers_[c.linear ? 1 : 0]);
+                appliedLinear_ = c.linear;
+            }
+            if (appliedTexture_ != c.name) {
+                gl_.BindTexture(GL_TEXTURE_2D, c.name);
+                appliedTexture_ = c.name;
+            }
+            gl_.DrawArrays(c.primitive, GLint(size_t(c.a) - vertexBase_), c.b);
+            break;
+    }
+}
+
+void GlCanvas::applyProgram(Program program) {
+    if (appliedProgram_ == program) return;
+    appliedProgram_ = program;
+    gl_.UseProgram(programs_[program]);
 }
 
 void GlCanvas::applyBlend(BlendMode blend) {
@@ -419,18 +676,23 @@ const TextureInfo* GlCanvas::textureInfo(TextureId texture) const {
     return found == textures_.end() ? nullptr : &found->second;
 }
 
-void GlCanvas::pushQuad(GLuint texture, BlendMode blend, const std::array<Vertex, 4>& corners) {
-    reserve(texture, blend, GL_TRIANGLES, 6);
-    for (int index : {0, 1, 2, 0, 2, 3}) batch_.push_back(corners[size_t(index)]);
+void GlCanvas::pushQuad(GLuint texture, BlendMode blend, const std::array<Vertex, 4>& corners, bool texelExact) {
+    reserve(texture, blend, GL_TRIANGLES, corners[0].colour & corners[1].colour & corners[2].colour & corners[3].colour,
+            texelExact);
+    for (int index : {0, 1, 2, 0, 2, 3}) vertices_.push_back(corners[size_t(index)]);
 }
 
 void GlCanvas::pushRect(GLuint texture, const RectF& r, Colour colour, BlendMode blend) {
     const float right = r.x + r.width, bottom = r.y + r.height;
+    const TextureInfo* info = textureInfo(texture);
+    const bool texelExact = info && r.width == float(info->width) && r.height == float(info->height) &&
+                            r.x == std::floor(r.x) && r.y == std::floor(r.y);
     pushQuad(texture, blend,
              {{{r.x, r.y, 0, 0, colour},
                {right, r.y, 1, 0, colour},
                {right, bottom, 1, 1, colour},
-               {r.x, bottom, 0, 1, colour}}});
+               {r.x, bottom, 0, 1, colour}}},
+             texelExact);
 }
 
 void GlCanvas::fillRect(const RectF& rect, Colour colour, BlendMode blend) {
@@ -458,11 +720,10 @@ void GlCanvas::fillQuad(const PointF (&p)[4], const Colour (&c)[4], BlendMode bl
 
 // Endpoints sit on pixel centres so a line from (x, y) covers pixel row y.
 void GlCanvas::line(PointF from, PointF to, Colour fromColour, Colour toColour, BlendMode blend) {
-    reserve(whiteTexture_, blend, GL_LINES, 2);
-    batch_.push_back({from.x + 0.5f, from.y + 0.5f, 0, 0, fromColour});
-    batch_.push_back({to.x + 0.5f, to.y + 0.5f, 0, 0, toColour});
+    reserve(whiteTexture_, blend, GL_LINES, fromColour & toColour);
+    vertices_.push_back({from.x + 0.5f, from.y + 0.5f, 0, 0, fromColour});
+    vertices_.push_back({to.x + 0.5f, to.y + 0.5f, 0, 0, toColour});
 }
-
 // A one-pixel core with a one-pixel fringe on each side fading to transparent. The
 // colour runs from `second` at the left end (the top end when steeper than 45 degrees)
 // to `first` at the other end.
@@ -517,13 +778,12 @@ std::vector<uint8_t> GlCanvas::readPixels(TargetId target, int x, int y, int wid
     std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
     gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, source.framebuffer);
     gl_.ReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    bindSurface();
     return pixels;
 }
 
 }  // namespace
 
-std::unique_ptr<Canvas> createGlCanvas(void* (*procLoader)(const char*), int backBufferWidth, int backBufferHeight,
+std::unique_ptr<WindowCanvas> createGlCanvas(void* (*procLoader)(const char*), int backBufferWidth, int backBufferHeight,
                                        CanvasOutput output, std::string& error) {
     auto canvas = std::make_unique<GlCanvas>(std::move(output));
     if (!canvas->init(procLoader, backBufferWidth, backBufferHeight, error)) return nullptr;

@@ -17,9 +17,16 @@ struct CanvasOutput {
     std::function<void()> swap;
 };
 
+// The canvas of a window: it can show its last frame again after the window lost
+// its contents (exposed, resized).
+class WindowCanvas : public Canvas {
+public:
+    virtual void showAgain() = 0;
+};
+
 // Loads the GL functions through procLoader (the context must be current) and builds
 // the canvas; nullptr with a reason in error when the context cannot serve it.
-std::unique_ptr<Canvas> createGlCanvas(void* (*procLoader)(const char*), int backBufferWidth, int backBufferHeight,
+std::unique_ptr<WindowCanvas> createGlCanvas(void* (*procLoader)(const char*), int backBufferWidth, int backBufferHeight,
                                        CanvasOutput output, std::string& error);
 
 }  // namespace tessaly

@@ -98,7 +98,7 @@ private:
     bool videoStarted_ = false;
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
-    std::unique_ptr<Canvas> canvas_;
+    std::unique_ptr<WindowCanvas> canvas_;
     bool vsync_ = false;
 };
 
@@ -189,7 +189,15 @@ PixelPoint SdlWindow::toBackBuffer(int x, int y) const {
 std::vector<InputEvent> SdlWindow::pollEvents() {
     std::vector<InputEvent> events;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) translate(event, events);
+    bool contentLost = false;
+    while (SDL_PollEvent(&event)) {
+        contentLost = contentLost || (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                                                        event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED));
+        translate(event, events);
+    }
+    // Frames are presented only when they change: what the window lost is shown again
+    // from the last frame.
+    if (contentLost) canvas_->showAgain();
     return events;
 }
 

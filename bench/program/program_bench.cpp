@@ -1,0 +1,357 @@
+// Whole-program frame cost in a window: the program plays three generated games in a
+// window of the SDL offscreen driver (no display; the swap does not wait), beside a
+// minimal SDL2 + OpenGL program that draws one textured quad a frame at 50 frames a
+// second. For each run: CPU seconds per wall second, presents per second, CPU per
+// present and peak memory, measured from the first present (start-up left out) by a
+// preloaded counter of SDL_GL_SwapWindow. Runs are interleaved and repeated; medians
+// are shown. CPU time is the better figure on a shared machine: wall time and the
+// presents a second depend on what else runs.
+//
+//   tessaly_bench_program [SECONDS] [REPEATS]
+//   tessaly_bench_program --minimal WIDTH HEIGHT FPS SECONDS   (the minimal program)
+//   tessaly_bench_program --write-games DIR   (the three games, for profiling)
+#include <SDL.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gamebuilder/game_builder.h"
+#include "minimal_loop.h"
+#include "platform/impl/gl_functions.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace tessaly;
+
+// ---- Generated games ----
+
+std::string le32(uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+std::string le16(uint32_t v) { return {char(v), char(v >> 8)}; }
+
+// A 24-bit bitmap with a pattern that depends on `seed`.
+std::string patternBitmap(int width, int height, int seed) {
+    const int rowBytes = (width * 3 + 3) / 4 * 4;
+    std::string pixels(size_t(rowBytes) * size_t(height), '\0');
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            char* p = &pixels[size_t(y) * size_t(rowBytes) + size_t(x) * 3];
+            p[0] = char((x + seed * 40) ^ y);
+            p[1] = char(x * 3 + y + seed * 70);
+            p[2] = char((x / 8 + y / 8 + seed) * 20);
+        }
+    std::string out = "BM" + le32(uint32_t(54 + pixels.size())) + le32(0) + le32(54);
+    out += le32(40) + le32(uint32_t(width)) + le32(uint32_t(height)) + le16(1) + le16(24) + le32(0) +
+           le32(uint32_t(pixels.size()));
+    return out + le32(2835) + le32(2835) + le32(0) + le32(0) + pixels;
+}
+
+build::Frame frame(const std::string& image) {
+    build::Frame f;
+    f.image = image;
+    return f;
+}
+
+build::PlacedObject placed(const std::string& name, const std::string& object, int x, int y, int depthClass) {
+    build::PlacedObject o;
+    o.name = name;
+    o.object = object;
+    o.x = x;
+    o.y = y;
+    o.depthClass = depthClass;
+    return o;
+}
+
+void addImage(GameBuilder& g, const std::string& name, int width, int height, int seed) {
+    g.addMedia(build::Archive::gfx, name, "bmp", patternBitmap(width, height, seed));
+}
+
+// An object definition whose first state shows `frames` pictures, one a step.
+build::ObjectDef animatedObject(GameBuilder& g, const std::string& name, int size, int frames) {
+    build::ObjectDef def;
+    def.name = name;
+    def.width = def.height = size;
+    build::State state;
+    state.delay = 1;
+    for (int f = 1; f <= frames; ++f) {
+        const std::string image = name + "_" + std::to_string(f);
+        addImage(g, image, size, size, f * 3);
+        state.frames.push_back(frame(image));
+    }
+    def.states = {state};
+    return def;
+}
+
+GameBuilder roomGame(const std::string& resolution, int width, int height) {
+    GameBuilder g;
+    g.header.resolution = resolution;
+    g.header.fadeKind = 0;
+    build::Room room;
+    room.name = "room";
+    room.width = width;
+    room.height = height;
+    room.background = "back";
+    addImage(g, "back", width, height, 1);
+    g.rooms = {room};
+    build::Cutscene start;
+    start.name = "start";
+    start.script = {"loadroom (room)"};
+    g.cutscenes = {start};
+    return g;
+}
+
+// 640 x 480: a background and one 64 x 64 object whose picture changes every step.
+GameBuilder animatedGame() {
+    GameBuilder g = roomGame("640", 640, 480);
+    g.objects = {animatedObject(g, "spinner", 64, 2)};
+    g.rooms[0].objects = {placed("spinner", "spinner", 288, 208, 0)};
+    return g;
+}
+
+// The same room with nothing that moves.
+GameBuilder stillGame() {
+    GameBuilder g = roomGame("640", 640, 480);
+    g.objects = {animatedObject(g, "spinner", 64, 1)};
+    g.rooms[0].objects = {placed("spinner", "spinner", 288, 208, 0)};
+    return g;
+}
+
+// 1024 x 768: parallax and background, 50 animated objects and 10 characters walking
+// to and fro.
+GameBuilder busyGame() {
+    GameBuilder g = roomGame("102", 1024, 768);
+    build::Room& room = g.rooms[0];
+    room.parallax = "far";
+    addImage(g, "far", 1024, 768, 5);
+    g.objects = {animatedObject(g, "lamp", 48, 4)};
+    for (int i = 0; i < 50; ++i)
+        room.objects.push_back(
+            placed("lamp" + std::to_string(i), "lamp", 20 + (i % 10) * 100, 20 + (i / 10) * 110, i % 3 == 1 ? 1 : 0));
+    room.walkmap.assign(24, std::string(32, '.'));
+
+    build::CharacterDef walker;
+    walker.name = "walker";
+    walker.walkSpeed = 5;
+    for (int state = 1; state <= 9; ++state) {
+        build::CharacterState s;
+        s.delay = 3;
+        for (int f = 1; f <= 4; ++f) {
+            const std::string image = "walker_" + std::to_string(state) + "_" + std::to_string(f);
+            addImage(g, image, 40, 80, state + f);
+            s.frames.push_back(frame(image));
+        }
+        s.anchorX = 20;
+        s.anchorY = 80;
+        walker.states.push_back(s);
+    }
+    g.characterDefs = {walker};
+    std::string enter = "on (enter) {";
+    for (int i = 1; i <= 10; ++i) {
+        const std::string name = "w" + std::to_string(i);
+        const int row = 2 + i * 2;
+        g.characters.push_back({name, "walker", "room", 64, row * 32 - 16, 3, true, {}});
+        g.cutscenes.push_back({"walk" + std::to_string(i),
+                               {"walkto (" + name + "; 30; " + std::to_string(row) + ")",
+                                "walkto (" + name + "; 3; " + std::to_string(row) + ")"}});
+        enter += "function (walk" + std::to_string(i) + "; *) ";
+    }
+    room.script = {enter + "}"};
+    return g;
+}
+
+// ---- Runs ----
+
+struct Figures {
+    double presents = 0, wall = 0, cpu = 0, peakMb = 0;
+    double cpuPerWall() const { return wall > 0 ? cpu / wall : 0; }
+    double presentsPerSecond() const { return wall > 0 ? presents / wall : 0; }
+    double cpuPerPresentMs() const { return presents > 0 ? 1000 * cpu / presents : 0; }
+};
+
+// Runs a program with the present counter preloaded; figures from the counter and the
+// child's peak resident memory.
+Figures runMeasured(const std::vector<std::string>& args, const fs::path& counterLib, const fs::path& work) {
+    const fs::path report = work / "presents.txt";
+    fs::remove(report);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("LD_PRELOAD", counterLib.c_str(), 1);
+        setenv("TESSALY_BENCH_PRESENTS", report.c_str(), 1);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::freopen("/dev/null", "w", stdout);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    Figures f;
+    f.peakMb = double(usage.ru_maxrss) / 1024.0;
+    std::ifstream in(report);
+    if (!(in >> f.presents >> f.wall >> f.cpu)) std::fprintf(stderr, "no figures from %s\n", args[0].c_str());
+    return f;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double loadAverage() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+// ---- The minimal program ----
+
+// One full-window textured quad a frame, paced on absolute deadlines (or uncapped with
+// fps 0), for `seconds`.
+int minimalProgram(int width, int height, int fps, double seconds) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 1;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_Window* window = SDL_CreateWindow("minimal", 0, 0, width, height, SDL_WINDOW_OPENGL);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    gl::Functions gl;
+    std::string error;
+    if (!context || !gl::load(gl, SDL_GL_GetProcAddress, error)) return 1;
+    SDL_GL_SetSwapInterval(1);
+    const char* vs = "#version 330 core\nin vec2 p;\nout vec2 uv;\nvoid main() { uv = vec2(p.x, -p.y) * 0.5 + 0.5; "
+                     "gl_Position = vec4(p, 0.0, 1.0); }\n";
+    const char* fs = "#version 330 core\nin vec2 uv;\nuniform sampler2D image;\nout vec4 result;\n"
+                     "void main() { result = texture(image, uv); }\n";
+    GLuint program = gl::buildProgram(gl, vs, fs, {"p"}, error);
+    if (!program) return 1;
+    gl.UseProgram(program);
+    GLuint vertexArray = 0, buffer = 0, texture = 0;
+    gl.GenVertexArrays(1, &vertexArray);
+    gl.BindVertexArray(vertexArray);
+    const float quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    gl.GenBuffers(1, &buffer);
+    gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+    gl.BufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+    gl.EnableVertexAttribArray(0);
+    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    const std::vector<uint8_t> pixels = bench::testPattern(width, height);
+    gl.GenTextures(1, &texture);
+    gl.BindTexture(GL_TEXTURE_2D, texture);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    gl.Viewport(0, 0, width, height);
+
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::microseconds(int64_t(seconds * 1e6));
+    auto deadline = start;
+    while (Clock::now() < end) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+        }
+        gl.ClearColor(0, 0, 0, 1);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        SDL_GL_SwapWindow(window);
+        gl.Flush();
+        if (fps > 0) {
+            deadline += std::chrono::microseconds(1000000 / fps);
+            std::this_thread::sleep_until(deadline);
+        }
+    }
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}
+
+struct Scenario {
+    const char* name;
+    std::vector<std::string> args;  // after the program path
+    bool minimal;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const fs::path self = fs::canonical("/proc/self/exe");
+    if (argc == 6 && std::string(argv[1]) == "--minimal")
+        return minimalProgram(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atof(argv[5]));
+
+    const bool writeOnly = argc == 3 && std::string(argv[1]) == "--write-games";
+    const double seconds = argc > 1 && !writeOnly ? std::clamp(std::atof(argv[1]), 1.0, 600.0) : 6.0;
+    const int repeats = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 20) : 3;
+    const fs::path program = TESSALY_PROGRAM, counter = TESSALY_PRESENT_COUNTER;
+    const fs::path work =
+        writeOnly ? fs::path(argv[2]) : fs::temp_directory_path() / ("tessaly_bench_program_" + std::to_string(getpid()));
+    fs::create_directories(work);
+    const struct {
+        const char* name;
+        GameBuilder game;
+    } games[] = {{"animated", animatedGame()}, {"still", stillGame()}, {"busy", busyGame()}};
+    for (const auto& g : games)
+        if (auto error = g.game.writeGameFolder(work / g.name)) {
+            std::fprintf(stderr, "%s: %s\n", g.name, error->c_str());
+            return 1;
+        }
+    if (writeOnly) return 0;
+    const std::string steps = std::to_string(int(seconds * 50));
+    const std::string time = std::to_string(seconds);
+    auto game = [&](const char* name, bool vsync) {
+        std::vector<std::string> a = {program.string(), "-window", "--steps", steps};
+        if (!vsync) a.push_back("-novsync");
+        a.push_back((work / name).string());
+        return a;
+    };
+    auto minimal = [&](const char* w, const char* h, const char* fps) {
+        return std::vector<std::string>{self.string(), "--minimal", w, h, fps, time};
+    };
+    const Scenario scenarios[] = {
+        {"animated 640x480", game("animated", true), false},
+        {"animated 640x480 -novsync", game("animated", false), false},
+        {"still 640x480", game("still", true), false},
+        {"busy 1024x768", game("busy", true), false},
+        {"minimal 640x480 at 50/s", minimal("640", "480", "50"), true},
+        {"minimal 640x480 uncapped", minimal("640", "480", "0"), true},
+        {"minimal 1024x768 uncapped", minimal("1024", "768", "0"), true},
+    };
+    const size_t count = std::size(scenarios);
+    std::vector<std::vector<Figures>> results(count);
+    const double loadBefore = loadAverage();
+    for (int r = 0; r < repeats; ++r)
+        for (size_t i = 0; i < count; ++i) results[i].push_back(runMeasured(scenarios[i].args, counter, work));
+    const double loadAfter = loadAverage();
+    fs::remove_all(work);
+
+    std::printf("In a window of the SDL offscreen driver, %.0f s a run, medians of %d interleaved runs\n", seconds,
+                repeats);
+    std::printf("load average %.2f before, %.2f after, %u cores\n", loadBefore, loadAfter,
+                std::thread::hardware_concurrency());
+    std::printf("%-28s %12s %12s %14s %10s\n", "", "CPU s/wall s", "presents/s", "CPU/present ms", "peak MB");
+    for (size_t i = 0; i < count; ++i) {
+        auto pick = [&](double (Figures::*f)() const) {
+            std::vector<double> v;
+            for (const Figures& x : results[i]) v.push_back((x.*f)());
+            return median(v);
+        };
+        std::vector<double> peaks;
+        for (const Figures& x : results[i]) peaks.push_back(x.peakMb);
+        std::printf("%-28s %12.3f %12.1f %14.2f %10.1f\n", scenarios[i].name, pick(&Figures::cpuPerWall),
+                    pick(&Figures::presentsPerSecond), pick(&Figures::cpuPerPresentMs), median(peaks));
+    }
+    return 0;
+}
