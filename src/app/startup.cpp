@@ -218,7 +218,11 @@ std::string windowTitle(const Startup& s) {
 // The engine draws, moves the pointer and shows error boxes through the window.
 void connectWindow(Engine& engine, Window& window, bool headless) {
     engine.services.canvas = &window.canvas();
-    engine.services.movePointer = [&window](int x, int y) { window.setMousePosition(x, y); };
+    // Game pixels to back-buffer pixels: the 320-wide modes are shown doubled.
+    engine.services.movePointer = [&window, &engine](int x, int y) {
+        const int scale = engine.gameWidth == 320 ? 2 : 1;
+        window.setMousePosition(x * scale, y * scale);
+    };
     if (headless) return;  // errors go to stderr and the console log
     engine.services.errorMessage = [&engine](const std::string& message) {
         showError(engine.gameName, message, false);

@@ -200,6 +200,7 @@ void advanceFrameState(Engine& engine) {
     r.lastFrameStep = engine.sim.stepCount;
     if (stepRan && sceneDrawn(engine)) updateSceneScales(engine);
     composeActionText(engine);
+    parkPointer(engine);
 }
 
 }  // namespace

@@ -122,6 +122,22 @@ void composeActionText(Engine& engine) {
         engine.script.actionText = actionLabel(engine) + " " + visibleInfo(engine);
 }
 
+void parkPointer(Engine& engine) {
+    PointerState& p = engine.pointer;
+    const bool sliding = engine.render.slideX != 0 || engine.render.slideY != 0;
+    const bool hidden = p.mouseDisabled && !p.cursorShown && !engine.sim.menuOpen;
+    const bool away = engine.cutmode.active || engine.script.textEntryActive || sliding || hidden;
+    if (away && !p.cursorParked) {
+        p.cursorParked = true;
+        p.parked = engine.sim.mousePosition;
+    } else if (!away && p.cursorParked) {
+        p.cursorParked = false;
+        if (engine.services.movePointer) engine.services.movePointer(p.parked.x, p.parked.y);
+        engine.sim.mousePosition = p.parked;
+        if (engine.schedule.mouseMoved) engine.schedule.mouseMoved(engine);
+    }
+}
+
 int shownCursor(const Engine& engine) {
     if (engine.screenState != "voll") return kWaitCursor;
     if (engine.textmode.active) return 1;

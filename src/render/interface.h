@@ -12,6 +12,11 @@ namespace tessaly {
 // Kept while the screen changes, a cutscene or a text scene runs.
 void composeActionText(Engine& engine);
 
+// End of the interface pass: the system pointer's place is kept on the first frame in
+// which a cutscene, a text entry, a room slide or a hidden disabled mouse takes it away,
+// and given back on the first frame after.
+void parkPointer(Engine& engine);
+
 // The cursor drawn now: 10 (wait) while the screen changes, 1 in a text scene, else the
 // current cursor.
 int shownCursor(const Engine& engine);

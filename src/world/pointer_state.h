@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "world/records.h"
+
 namespace tessaly {
 
 struct Engine;
@@ -23,6 +25,11 @@ struct PointerState {
     int lastClickedItem = 0;
 
     int heldItem = 0;  // item drawn in hand at the cursor; 0 none
+
+    // The system pointer's place is kept while a cutscene, a text entry or a slide
+    // takes the mouse away, and given back afterwards (game pixels).
+    bool cursorParked = false;
+    Point parked{100, 100};
 
     bool cursorShown = true;
     bool mouseDisabled = false;

@@ -141,6 +141,56 @@ TEST_F(Hover, ChangingTargetReturnsCursorInActionBarMode) {
     EXPECT_EQ(engine.mouse.currentCursor, 1);
 }
 
+struct TextScene : PointerWorld {
+    void SetUp() override {
+        PointerWorld::SetUp();
+        Rtextmode& t = engine.textmode;
+        t.active = true;
+        t.machineState = 2;
+        t.choiceCount = 3;
+        t.choiceTexts[1] = "1Hello";
+        t.choiceTexts[2] = "2key";
+        t.choiceTexts[3] = "3Bye";
+        t.rows = {"row (1; Hello; true) {setnum (a; 1)} row (2; key; true) {setnum (b; 1)} row (3; Bye) {}"};
+    }
+};
+
+TEST_F(TextScene, LinesCountUpFromTheBottom) {
+    engine.pointer.sceneLineHeight = [](const Engine&) { return 20; };
+    // Three lines of 20 above the bottom edge: 420..480, the last choice lowest.
+    const std::pair<int, int> cases[] = {{470, 3}, {461, 3}, {459, 2}, {421, 1}, {419, -1}};
+    for (const auto& [y, choice] : cases) {
+        move(100, y);
+        EXPECT_EQ(engine.textmode.selectedChoice, choice) << y;
+        EXPECT_EQ(hover(), "");  // neither the room nor the floor under a dialogue
+    }
+}
+
+TEST_F(TextScene, ClickPicksTheChoiceAndItsRow) {
+    engine.pointer.sceneLineHeight = [](const Engine&) { return 20; };
+    move(100, 450);
+    click(100, 450);
+    ASSERT_EQ(queue().size(), 1u);
+    EXPECT_EQ(queue()[0], "{setnum (b; 1)");
+    EXPECT_EQ(engine.textmode.machineState, 3);
+    EXPECT_EQ(engine.textmode.choiceDelay, 25);
+    step();
+    EXPECT_EQ(engine.textmode.choiceDelay, 24);
+}
+
+TEST_F(TextScene, IconsNameItems) {
+    engine.header.itemStyle = true;
+    const int key = addItem("key");
+    // Slots of 60 from x 10 in the strip 420..480.
+    move(75, 450);
+    EXPECT_EQ(engine.textmode.selectedChoice, 2);
+    EXPECT_EQ(hover(), "tsi" + std::to_string(key));
+    move(5, 450);
+    EXPECT_EQ(engine.textmode.selectedChoice, -1);
+    move(75, 400);
+    EXPECT_EQ(engine.textmode.selectedChoice, -1);
+}
+
 TEST(GamePosition, DoubledModesHalveTruncating) {
     Engine engine;
     engine.gameWidth = 320;
