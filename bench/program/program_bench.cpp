@@ -7,7 +7,9 @@
 // are shown. CPU time is the better figure on a shared machine: wall time and the
 // presents a second depend on what else runs.
 //
-//   tessaly_bench_program [SECONDS] [REPEATS]
+//   tessaly_bench_program [SECONDS] [REPEATS] [OTHER_PROGRAM]
+//     OTHER_PROGRAM, another build of the program (an older one, say), plays the
+//     same games in the same interleaved rounds, for before-and-after figures.
 //   tessaly_bench_program --minimal WIDTH HEIGHT FPS SECONDS   (the minimal program)
 //   tessaly_bench_program --write-games DIR   (the three games, for profiling)
 #include <SDL.h>
@@ -280,9 +282,8 @@ int minimalProgram(int width, int height, int fps, double seconds) {
 }
 
 struct Scenario {
-    const char* name;
-    std::vector<std::string> args;  // after the program path
-    bool minimal;
+    std::string name;
+    std::vector<std::string> args;  // the program and its arguments
 };
 
 }  // namespace
@@ -296,6 +297,7 @@ int main(int argc, char** argv) {
     const double seconds = argc > 1 && !writeOnly ? std::clamp(std::atof(argv[1]), 1.0, 600.0) : 6.0;
     const int repeats = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 20) : 3;
     const fs::path program = TESSALY_PROGRAM, counter = TESSALY_PRESENT_COUNTER;
+    const fs::path other = argc > 3 && !writeOnly ? fs::path(argv[3]) : fs::path();
     const fs::path work =
         writeOnly ? fs::path(argv[2]) : fs::temp_directory_path() / ("tessaly_bench_program_" + std::to_string(getpid()));
     fs::create_directories(work);
@@ -311,8 +313,8 @@ int main(int argc, char** argv) {
     if (writeOnly) return 0;
     const std::string steps = std::to_string(int(seconds * 50));
     const std::string time = std::to_string(seconds);
-    auto game = [&](const char* name, bool vsync) {
-        std::vector<std::string> a = {program.string(), "-window", "--steps", steps};
+    auto game = [&](const char* name, bool vsync, const fs::path& binary) {
+        std::vector<std::string> a = {binary.string(), "-window", "--steps", steps};
         if (!vsync) a.push_back("-novsync");
         a.push_back((work / name).string());
         return a;
@@ -320,16 +322,20 @@ int main(int argc, char** argv) {
     auto minimal = [&](const char* w, const char* h, const char* fps) {
         return std::vector<std::string>{self.string(), "--minimal", w, h, fps, time};
     };
-    const Scenario scenarios[] = {
-        {"animated 640x480", game("animated", true), false},
-        {"animated 640x480 -novsync", game("animated", false), false},
-        {"still 640x480", game("still", true), false},
-        {"busy 1024x768", game("busy", true), false},
-        {"minimal 640x480 at 50/s", minimal("640", "480", "50"), true},
-        {"minimal 640x480 uncapped", minimal("640", "480", "0"), true},
-        {"minimal 1024x768 uncapped", minimal("1024", "768", "0"), true},
-    };
-    const size_t count = std::size(scenarios);
+    std::vector<Scenario> scenarios;
+    for (const fs::path& binary : {program, other}) {
+        if (binary.empty()) continue;
+        const std::string tag = binary == program ? "" : "other: ";
+        scenarios.push_back({tag + "animated 640x480", game("animated", true, binary)});
+        scenarios.push_back({tag + "animated 640x480 -novsync", game("animated", false, binary)});
+        scenarios.push_back({tag + "still 640x480", game("still", true, binary)});
+        scenarios.push_back({tag + "busy 1024x768", game("busy", true, binary)});
+    }
+    scenarios.push_back({"minimal 640x480 at 50/s", minimal("640", "480", "50")});
+    scenarios.push_back({"minimal 640x480 uncapped", minimal("640", "480", "0")});
+    scenarios.push_back({"minimal 1024x768 at 50/s", minimal("1024", "768", "50")});
+    scenarios.push_back({"minimal 1024x768 uncapped", minimal("1024", "768", "0")});
+    const size_t count = scenarios.size();
     std::vector<std::vector<Figures>> results(count);
     const double loadBefore = loadAverage();
     for (int r = 0; r < repeats; ++r)
@@ -341,7 +347,7 @@ int main(int argc, char** argv) {
                 repeats);
     std::printf("load average %.2f before, %.2f after, %u cores\n", loadBefore, loadAfter,
                 std::thread::hardware_concurrency());
-    std::printf("%-28s %12s %12s %14s %10s\n", "", "CPU s/wall s", "presents/s", "CPU/present ms", "peak MB");
+    std::printf("%-35s %12s %12s %14s %10s\n", "", "CPU s/wall s", "presents/s", "CPU/present ms", "peak MB");
     for (size_t i = 0; i < count; ++i) {
         auto pick = [&](double (Figures::*f)() const) {
             std::vector<double> v;
@@ -350,7 +356,7 @@ int main(int argc, char** argv) {
         };
         std::vector<double> peaks;
         for (const Figures& x : results[i]) peaks.push_back(x.peakMb);
-        std::printf("%-28s %12.3f %12.1f %14.2f %10.1f\n", scenarios[i].name, pick(&Figures::cpuPerWall),
+        std::printf("%-35s %12.3f %12.1f %14.2f %10.1f\n", scenarios[i].name.c_str(), pick(&Figures::cpuPerWall),
                     pick(&Figures::presentsPerSecond), pick(&Figures::cpuPerPresentMs), median(peaks));
     }
     return 0;

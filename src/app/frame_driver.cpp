@@ -31,6 +31,7 @@ public:
 
     bool run() {
         pacer_.start(session_.clock->microseconds());
+        secondStart_ = session_.clock->microseconds();
         deadline_ = std::chrono::steady_clock::now();
         while (true) {
             pollWindow();
@@ -46,6 +47,7 @@ public:
             if (last) break;
             runDueSteps();
             const PresentTiming timing = timedFinish(canvas, frame);
+            countFrame();
             waitForNextFrame(timing);
         }
         return ok_;
@@ -120,6 +122,7 @@ private:
 
     void runSteps() {
         int due = pacer_.stepsDue(session_.clock->microseconds(), engine_.sim.stepRate);
+        fullFrame_ = due >= kMaxStepsPerFrame;
         if (options_.maxSteps)
             due = static_cast<int>(std::min<int64_t>(due, *options_.maxSteps - engine_.sim.stepCount));
         auto report = [this](const std::string& message) { reportRunError(session_, message); };
@@ -134,6 +137,17 @@ private:
         for (const InputEvent& event : options_.replay->takeDue(engine_.sim.stepCount)) dispatchInput(engine_, event);
     }
 
+    // The frame rate the status line shows and the menu's first opening reads: frames
+    // of the last whole second of the session clock (50 headless, one step a frame).
+    void countFrame() {
+        ++framesThisSecond_;
+        const int64_t now = session_.clock->microseconds();
+        if (now - secondStart_ < 1000000) return;
+        engine_.render.framesPerSecond = framesThisSecond_;
+        framesThisSecond_ = 0;
+        secondStart_ = now;
+    }
+
     struct PresentTiming {
         double wallSeconds = 0, cpuSeconds = 0;
     };
@@ -146,6 +160,10 @@ private:
 
     PresentTiming timedFinish(Canvas* canvas, const FrameResult& frame) {
         drewTargetFrame_ = frame.drawn && engine_.render.effectsRendering;
+        if (!session_.window || session_.headless) {  // nothing to pace: no clock reads
+            finishFrame(engine_, canvas, frame);
+            return {};
+        }
         const auto wallStart = std::chrono::steady_clock::now();
         const double cpuStart = threadCpuSeconds();
         finishFrame(engine_, canvas, frame);
@@ -162,11 +180,13 @@ private:
         if (!session_.window || session_.headless) return;
         using namespace std::chrono;
         const int refresh = std::clamp(session_.window->refreshRate(), 1, 1000);
-        const auto period = microseconds(1000000 / std::min(refresh, kMaxFramesPerSecond));
+        const auto period = nanoseconds(1000000000 / std::min(refresh, kMaxFramesPerSecond));
         const auto now = steady_clock::now();
         const double blocked = present.wallSeconds - present.cpuSeconds;
         const bool swapWaited = session_.window->vsyncActive() && blocked > 0.25 / refresh;
-        if (swapWaited && refresh <= kMaxFramesPerSecond) {
+        // A frame that ran all the steps a frame may run is behind the game's rate (a
+        // skipped cutscene runs 10,000 steps a second): the next one follows at once.
+        if (fullFrame_ || (swapWaited && refresh <= kMaxFramesPerSecond)) {
             deadline_ = now;
             return;
         }
@@ -181,8 +201,11 @@ private:
     StepPacer pacer_;
     size_t nextShot_ = 0;
     bool ok_ = true;
+    int framesThisSecond_ = 0;
+    int64_t secondStart_ = 0;
     bool changed_ = true;  // something new to show since the last drawn frame
     bool drewTargetFrame_ = false;
+    bool fullFrame_ = false;  // the last frame ran the most steps a frame may run
     std::chrono::steady_clock::time_point deadline_;
 };
 

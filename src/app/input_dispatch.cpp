@@ -1,5 +1,6 @@
 #include "app/input_dispatch.h"
 
+#include "input/keyboard.h"
 #include "input/mouse.h"
 
 namespace tessaly {
@@ -17,6 +18,19 @@ void onMouseUp(Engine& engine, const InputEvent&) { mouseUp(engine); }
 void onWheel(Engine& engine, const InputEvent& event) { mouseWheel(engine, event.wheel); }
 void notYetHandled(Engine&, const InputEvent&) {}
 
+// A key down of Backspace, Tab, Enter or Escape also types its character, as the
+// keyboard of the original system does.
+void keyDownEvent(Engine& engine, const InputEvent& event) {
+    keyDown(engine, event.virtualKey);
+    if (unsigned char c = characterOfKey(event.virtualKey)) keyPress(engine, c);
+}
+
+void keyUpEvent(Engine& engine, const InputEvent& event) { keyUp(engine, event.virtualKey); }
+
+void textEvent(Engine& engine, const InputEvent& event) {
+    for (char c : event.text) keyPress(engine, static_cast<unsigned char>(c));
+}
+
 using Handler = void (*)(Engine&, const InputEvent&);
 
 // Indexed by InputKind.
@@ -25,9 +39,9 @@ constexpr Handler kHandlers[] = {
     onMouseDown,    // mouseDown
     onMouseUp,      // mouseUp
     onWheel,        // wheel
-    notYetHandled,  // keyDown
-    notYetHandled,  // keyUp
-    notYetHandled,  // text
+    keyDownEvent,   // keyDown
+    keyUpEvent,     // keyUp
+    textEvent,      // text
     notYetHandled,  // closeRequest
 };
 static_assert(std::size(kHandlers) == static_cast<size_t>(InputKind::closeRequest) + 1);

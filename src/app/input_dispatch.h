@@ -7,8 +7,9 @@
 namespace tessaly {
 
 // Mouse events (positions in back-buffer pixels) go to the mouse handlers in game
-// pixels; keys are handled once the keyboard arrives. Close requests are the frame
-// loop's business and never arrive here.
+// pixels; while the built-in menu is open they work the menu only. Keys go to the
+// keyboard routing (console, prompt, menu, game). Close requests are the frame loop's
+// business and never arrive here.
 void dispatchInput(Engine& engine, const InputEvent& event);
 
 }  // namespace tessaly

@@ -25,6 +25,7 @@ constexpr NamedKey kKeys[] = {
     {"alt", 18},      {"pause", 19},  {"escape", 27}, {"space", 32}, {"pageup", 33},    {"pagedown", 34},
     {"end", 35},      {"home", 36},   {"left", 37},   {"up", 38},    {"right", 39},     {"down", 40},
     {"insert", 45},   {"delete", 46}, {"add", 107},   {"plus", 107}, {"subtract", 109}, {"minus", 109},
+    {"console", 220}, {"backslash", 220},
 };
 
 std::vector<std::string_view> words(std::string_view line, size_t maxWords) {

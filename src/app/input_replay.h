@@ -35,7 +35,8 @@ private:
     size_t next_ = 0;
 };
 
-// Windows virtual-key code of a key name ("escape", "f1", "a", "space", ...); 0 if unknown.
+// Windows virtual-key code of a key name ("escape", "f1", "a", "space", "console", ...);
+// 0 if unknown.
 int virtualKeyOf(std::string_view name);
 
 }  // namespace tessaly

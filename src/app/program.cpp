@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/encoding.h"
+#include "app/config_dialog.h"
 #include "app/frame_driver.h"
 #include "app/graphics.h"
 #include "app/input_replay.h"
@@ -114,14 +115,20 @@ public:
             if (!converted) return badCommandLine("--exec '" + exec + "' holds a character the game cannot use");
             execLines_.push_back(*converted);
         }
-        if (line.config) {
-            std::cout << "The configuration dialog is not available; edit data/config.cfg instead.\n";
-            return kExitOk;
-        }
+        if (line.config) return configure(line);
         return play(line);
     }
 
 private:
+    int configure(const CommandLine& line) {
+        std::string error;
+        std::optional<InputReplay> replay;
+        if (line.inputFile && !(replay = InputReplay::load(*line.inputFile, error))) return startupError(error);
+        ConfigDialogOptions options{line.headless, replay ? &*replay : nullptr, std::nullopt};
+        if (!line.screenshots.empty()) options.screenshot = line.screenshots.back().file;
+        return runConfigDialog(gameFolder(line), options);
+    }
+
     int startupError(const std::string& message) {
         showError(kTitle, message, session_.headless);
         return kExitStartupFailure;

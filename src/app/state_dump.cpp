@@ -115,6 +115,19 @@ void addTexts(json& out, const Engine& engine) {
     out["texts"] = std::move(texts);
 }
 
+// The keyboard side: the menu, the developer console and the text-entry prompt.
+void addInterface(json& out, const Engine& engine) {
+    out["menuOpen"] = engine.sim.menuOpen;
+    out["frozen"] = engine.sim.processFrozen;
+    out["consoleOpen"] = engine.konsole.visible;
+    const Entertextstuff& prompt = engine.textEntry;
+    const bool typed = prompt.active && engine.numbers.valid(prompt.variableSlot);
+    out["textEntry"] = {{"active", prompt.active},
+                        {"variable", typed ? utf8(engine.numbers[prompt.variableSlot].name) : std::string()},
+                        {"text", typed ? utf8(engine.numbers[prompt.variableSlot].text) : std::string()},
+                        {"caret", prompt.caret}};
+}
+
 void addScenes(json& out, const Engine& engine) {
     out["cutscene"] = {{"active", engine.cutmode.active}, {"name", utf8(engine.cutmode.name)}};
     json choices = json::array();
@@ -158,6 +171,7 @@ json stateToJson(const Engine& engine) {
     addInventories(out, "globalInventories", "globalInventoryCounts", engine.inventoryItems, engine.inventoryCounts);
     addTexts(out, engine);
     addScenes(out, engine);
+    addInterface(out, engine);
     return out;
 }
 

@@ -3,6 +3,7 @@
 // "click", "rightclick", "doubleclick", "release" and action blocks.
 #include <algorithm>
 
+#include "input/menu.h"
 #include "input/mouse.h"
 #include "input/pointer_rules.h"
 #include "script/commands/character_args.h"
@@ -199,10 +200,10 @@ void mouseDown(Engine& engine, MouseButton button, Point at) {
     engine.sim.mousePosition = at;
     if (engine.screenState != "voll") return;
     if (engine.sim.menuOpen) {
-        if (engine.pointer.menuClick) engine.pointer.menuClick(engine, static_cast<int>(button));
+        menuClick(engine);
         return;
     }
-    if (engine.pointer.mouseDisabled || engine.script.textEntryActive) return;
+    if (engine.mouse.mouseDisabled || engine.script.textEntryActive) return;
     const bool left = button == MouseButton::left, right = button == MouseButton::right;
     const bool cutscene = inCutscene(engine);
     Rtextmode& scene = engine.textmode;

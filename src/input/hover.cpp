@@ -3,6 +3,7 @@
 // last hit wins; the search below walks that order backwards and stops at the first hit.
 #include <algorithm>
 
+#include "input/menu.h"
 #include "input/mouse.h"
 #include "input/pointer_rules.h"
 #include "render/sprites.h"
@@ -235,10 +236,10 @@ void mouseMoved(Engine& engine, Point at) {
 void refreshHover(Engine& engine) {
     const Point at = engine.sim.mousePosition;
     if (engine.sim.menuOpen) {
-        if (engine.pointer.menuHover) engine.pointer.menuHover(engine);
+        menuHover(engine, at.x, at.y);
         return;
     }
-    if (engine.pointer.mouseDisabled || (engine.script.textEntryActive && !engine.script.customMenuOpen)) return;
+    if (engine.mouse.mouseDisabled || (engine.script.textEntryActive && !engine.script.customMenuOpen)) return;
     popTaskbar(engine, at);
     engine.schedule.interaction.hoverTarget = searchTarget(engine, at);
     targetChanged(engine);

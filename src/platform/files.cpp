@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 
 #include "world/text.h"
 
@@ -82,6 +83,30 @@ bool isInside(const fs::path& base, const fs::path& path) {
     auto [rootEnd, fullIt] = std::mismatch(root.begin(), root.end(), full.begin(), full.end());
     // A trailing separator leaves an empty last element in root; it does not count.
     return rootEnd == root.end() || (std::next(rootEnd) == root.end() && rootEnd->empty());
+}
+
+}  // namespace tessaly
+
+namespace tessaly {
+
+std::optional<std::string> writeFileAtomically(const std::filesystem::path& file, std::string_view content) {
+    std::filesystem::path temp = file;
+    temp += ".new";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+        out.flush();
+        if (!out) {
+            std::error_code ignored;
+            std::filesystem::remove(temp, ignored);
+            return file.string() + ": cannot be written";
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temp, file, error);
+    if (!error) return std::nullopt;
+    std::filesystem::remove(temp, error);
+    return file.string() + ": cannot be written";
 }
 
 }  // namespace tessaly

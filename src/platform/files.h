@@ -31,3 +31,12 @@ std::optional<std::filesystem::path> findFirstMatching(const std::filesystem::pa
 bool isInside(const std::filesystem::path& base, const std::filesystem::path& path);
 
 }  // namespace tessaly
+
+namespace tessaly {
+
+// Replaces file with content so that it is never seen half written: the content goes
+// to a file beside it first, which then takes its place. An error text on failure (the
+// old file is then left as it was).
+std::optional<std::string> writeFileAtomically(const std::filesystem::path& file, std::string_view content);
+
+}  // namespace tessaly

@@ -106,7 +106,7 @@ void drawAlwaysOnRoom(Engine& engine, Canvas& canvas) {
 bool cursorHidden(const Engine& engine) {
     const bool sliding = engine.render.slideX != 0 || engine.render.slideY != 0;
     if (engine.cutmode.active || engine.script.textEntryActive || sliding) return true;
-    return !engine.pointer.cursorShown && !engine.sim.menuOpen;
+    return !engine.mouse.cursorShown && !engine.sim.menuOpen;
 }
 
 }  // namespace
@@ -125,7 +125,7 @@ void composeActionText(Engine& engine) {
 void parkPointer(Engine& engine) {
     PointerState& p = engine.pointer;
     const bool sliding = engine.render.slideX != 0 || engine.render.slideY != 0;
-    const bool hidden = p.mouseDisabled && !p.cursorShown && !engine.sim.menuOpen;
+    const bool hidden = engine.mouse.mouseDisabled && !engine.mouse.cursorShown && !engine.sim.menuOpen;
     const bool away = engine.cutmode.active || engine.script.textEntryActive || sliding || hidden;
     if (away && !p.cursorParked) {
         p.cursorParked = true;

@@ -19,9 +19,14 @@ void drawTextEntry(Engine&, Canvas&) {}
 void drawActionText(Engine&, Canvas&) {}
 void drawSpeechTexts(Engine&, Canvas&) {}
 void drawOffscreenVoiceText(Engine&, Canvas&) {}
+#ifndef TESSALY_HAVE_TEXT_LAYERS
 void drawMenu(Engine&, Canvas&) {}
+#endif
 void drawHoverName(Engine&, Canvas&) {}
+// The menu and the developer displays draw letters; they join once text drawing exists.
+#ifndef TESSALY_HAVE_TEXT_LAYERS
 void drawStatusLine(Engine&, Canvas&) {}
 void drawConsole(Engine&, Canvas&) {}
+#endif
 
 }  // namespace tessaly

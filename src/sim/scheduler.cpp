@@ -159,7 +159,7 @@ void runVideoEnd(Engine& engine) {
 bool mainScriptMayRun(const Engine& engine) {
     const ScriptState& s = engine.script;
     return engine.mainScriptIndex != -1 && engine.screenState != "leer" && s.mainWait == 0 && !scenesRun(engine) &&
-           !s.customMenuOpen && !s.textEntryActive;
+           !s.customMenuOpen && !engine.textEntry.active;
 }
 
 void runMainScript(Engine& engine) {
@@ -179,13 +179,13 @@ void runMainScript(Engine& engine) {
 
 bool cutsceneMayDrain(const Engine& engine) {
     const Rcutmode& c = engine.cutmode;
-    return c.active && engine.script.queueWait == 0 && !engine.script.textEntryActive;
+    return c.active && engine.script.queueWait == 0 && !engine.textEntry.active;
 }
 
 void runCutscene(Engine& engine) {
     Rcutmode& c = engine.cutmode;
     ScriptState& s = engine.script;
-    if (c.active && !c.mayRun && !c.minicut && !s.textEntryActive) c.mayRun = !anyoneSpeaking(engine);
+    if (c.active && !c.mayRun && !c.minicut && !engine.textEntry.active) c.mayRun = !anyoneSpeaking(engine);
     if (!cutsceneMayDrain(engine) || !c.mayRun || c.minicut) return;
     const int script = engine.scripts.find(c.name);
     std::string statement = fetch(engine, "cut", script);
@@ -231,12 +231,12 @@ bool queueHeld(const Engine& engine) {
 void runMainQueue(Engine& engine) {
     ScriptState& s = engine.script;
     bool reachedEnd = false;
-    if (!s.mainQueue.empty() && !s.textEntryActive && !queueHeld(engine)) {
+    if (!s.mainQueue.empty() && !engine.textEntry.active && !queueHeld(engine)) {
         std::string statement = fetch(engine, "obj");
         for (int n = 0; n < kMaxStatementsPerDrain && statement != kEndCommand; ++n) {
             s.currentCommand = statement;
             executeCommand(engine, statement);
-            if (queueHeld(engine) || s.textEntryActive) break;
+            if (queueHeld(engine) || engine.textEntry.active) break;
             statement = fetch(engine, "obj");
         }
         reachedEnd = statement == kEndCommand;
@@ -278,7 +278,7 @@ void drainLoop(Engine& engine, const LoopSource& loop, bool (*mayGoOn)(const Eng
 
 bool loop1MayGoOn(const Engine&) { return true; }
 
-bool loop2MayGoOn(const Engine& engine) { return !holdsLoop2(engine) && !engine.script.textEntryActive; }
+bool loop2MayGoOn(const Engine& engine) { return !holdsLoop2(engine) && !engine.textEntry.active; }
 
 void runLoops(Engine& engine) {
     drainLoop(engine, kLoop1, loop1MayGoOn);

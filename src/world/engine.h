@@ -11,6 +11,7 @@
 
 #include "world/records.h"
 #include "world/schedule_state.h"
+#include "world/keyboard_state.h"
 #include "world/motion_state.h"
 #include "world/pointer_state.h"
 #include "world/render_state.h"
@@ -105,6 +106,9 @@ struct Services {
     // An error message box with one OK button; unset, the message goes to stderr and the
     // console log.
     std::function<void(const std::string& message)> errorMessage;
+    // Pauses (true) or resumes all sound output, for the built-in menu; unset without
+    // sound.
+    void (*pauseOutput)(Engine&, bool paused) = nullptr;
 };
 
 // Folders the engine reads and writes. dataDir is gameDir/data; the writable places
@@ -152,6 +156,7 @@ struct Engine {
     Rcutmode cutmode;
     Rtextmode textmode;
     Rkonsole konsole;
+    Entertextstuff textEntry;
     ScriptState script;
     ScheduleState schedule;
 
@@ -171,6 +176,7 @@ struct Engine {
     std::string gameDir;
     std::string gameName;
     int fontCount = 0;
+    int staticLineHeight = 18;  // the built-in font's cell height - 2: one row of the menu's slots
     int imageSlotCount = 10;
     int soundCount = 10, musicCount = 0, movieCount = 0;
     int roomCount = 0, characterCount = 0, itemCount = 0;
@@ -191,6 +197,7 @@ struct Engine {
     SimState sim;
     MotionState motion;
     RenderState render;
+    KeyboardState keyboard;
     PointerState pointer;
 
     // The current archive password: the default until the game supplies its own. It is

@@ -1,7 +1,7 @@
 // State of the mouse side of the interface: the hover's bookkeeping between moves, the
-// last click (for "release" and double clicks), the item in hand and the switches the
-// scripts turn the mouse and the interface with. The hover target, infoText and the
-// action texts live in InteractionState, which the scheduler shares.
+// last click (for "release"), the item in hand and the parked system pointer. The hover
+// target, infoText and the action texts live in InteractionState, which the scheduler
+// shares; the cursor switches live in Rmouse.
 #pragma once
 
 #include <string>
@@ -31,14 +31,6 @@ struct PointerState {
     bool cursorParked = false;
     Point parked{100, 100};
 
-    bool cursorShown = true;
-    bool mouseDisabled = false;
-    bool menuEnabled = true;
-
-    // The built-in menu takes the mouse while it is open: its hover and its click,
-    // set by the menu code; unset, the mouse does nothing while the menu is open.
-    void (*menuHover)(Engine&) = nullptr;
-    void (*menuClick)(Engine&, int button) = nullptr;
     // Line height of the text-scene font, which lays out the choices; set by the text
     // drawing once fonts are loaded.
     int (*sceneLineHeight)(const Engine&) = nullptr;

@@ -403,6 +403,8 @@ struct Rmouse {
     Array1<int, 10> frame{{1, 1, 1, 1, 1, 1, 1, 1, 1, 1}};
     Array1<int, 10> imageCount{};
     Array1<Point, 10> hotspots{};
+    bool cursorShown = true;     // the cursor is drawn (`showmouse`, `enablemouse`, the console)
+    bool mouseDisabled = false;  // hover and clicks are ignored (`enablemouse`, the console)
 };
 
 struct Rcutmode {
@@ -448,6 +450,22 @@ struct Rtextmode {
         if (inserted) it->second.fill(255);
         it->second[static_cast<size_t>((level - 1) * 9 + (row - 1))] = value;
     }
+};
+
+// The text-entry prompt of `entertext`: the typed text is the text of number slot
+// variableSlot; caret counts typed characters before the insertion point.
+struct Entertextstuff {
+    bool active = false;
+    int x = 0, y = 0;
+    int font = 0;
+    int maxLength = 0;
+    int color = 0;
+    std::string prompt;     // with the variable reference in brackets
+    std::string shownText;  // prompt substituted, rebuilt every step
+    int variableSlot = 0;
+    int caret = 0;
+    int typedStart = 0;  // characters of prompt before its "["
+    std::string oldValue;
 };
 
 struct Rkonsole {

@@ -37,6 +37,9 @@ struct RenderState {
     // The frame rate was low when the built-in menu first opened: the scene is then
     // not drawn under the menu.
     bool menuHidesScene = false;
+    // Frames drawn in the last whole second of the frame loop's clock (the status line,
+    // the menu's first opening).
+    int framesPerSecond = 0;
     // The classicdark effect: objects and characters drawn as dark shapes, no
     // backgrounds or particles.
     bool classicDark = false;

@@ -132,7 +132,6 @@ struct ScriptState {
     std::string giveItem;  // the item held for giving
     bool customMenuOpen = false;
     int currentLanguage = 0;  // 0 the main language, else 1..10
-    bool textEntryActive = false;
     std::array<KeyState, 256> keyStates{};
 };
 

@@ -122,7 +122,7 @@ TEST_F(Hover, DisabledMouseKeepsTheTarget) {
     run("enablemouse (false)");
     move(10, 10);
     EXPECT_EQ(hover(), "obj1");
-    EXPECT_FALSE(engine.pointer.cursorShown);
+    EXPECT_FALSE(engine.mouse.cursorShown);
     run("enablemouse (TRUE)");
     move(10, 10);
     EXPECT_EQ(hover(), "walk");

@@ -109,11 +109,11 @@ TEST_F(Commands, InstmouseOnlyInTheScriptedStyles) {
 
 TEST_F(Commands, SwitchesAndFreeze) {
     run("enablemenu (FALSE)");
-    EXPECT_FALSE(engine.pointer.menuEnabled);
+    EXPECT_FALSE(engine.keyboard.menu.menuEnabled);
     run("enablemenu (yes)");
-    EXPECT_TRUE(engine.pointer.menuEnabled);
+    EXPECT_TRUE(engine.keyboard.menu.menuEnabled);
     run("showmouse (false)");
-    EXPECT_FALSE(engine.pointer.cursorShown);
+    EXPECT_FALSE(engine.mouse.cursorShown);
     run("taskbar (1)");
     EXPECT_TRUE(engine.taskbarActive && engine.taskbarEnabled);
     run("taskbar (no)");

@@ -289,6 +289,78 @@ TEST_F(CanvasTest, BatchesKeepDrawingOrderAcrossFlushes) {
     for (TextureId t : {white, red, green}) canvas().releaseTexture(t);
 }
 
+// A frame that would show exactly what is on screen is not presented again; anything
+// that could make the same commands draw something else is presented.
+TEST_F(CanvasTest, PresentSkipsOnlyFramesThatRepeatTheScreen) {
+    canvas().present();  // what earlier tests drew goes out of the way
+    const TextureId image = texture(2, 2, {kRed, kGreen, kBlue, kWhite});
+    auto frame = [&](Colour tint, bool clear = true) {
+        canvas().renderDevice(kBlack, clear, [&] { canvas().drawImage(image, 3, 4, tint, BlendMode::alpha); });
+        return canvas().present();
+    };
+    EXPECT_TRUE(frame(kWhite)) << "a texture was created since the last frame";
+    EXPECT_FALSE(frame(kWhite));
+    EXPECT_TRUE(nearRgb(pixel(3, 4), {255, 0, 0})) << "the back buffer still holds the frame on screen";
+    EXPECT_TRUE(frame(0xFF808080)) << "another tint";
+    EXPECT_FALSE(frame(0xFF808080));
+    EXPECT_TRUE(frame(0xFF808080, false));
+    EXPECT_TRUE(frame(0xFF808080, false)) << "drawn over the previous frame: blending builds up";
+
+    const TextureId other = texture(1, 1, {kBlue});
+    EXPECT_TRUE(frame(0xFF808080)) << "a texture was created";
+    canvas().releaseTexture(other);
+    EXPECT_TRUE(frame(0xFF808080)) << "a texture was released";
+
+    const TargetId target = canvas().addRenderTargets(1, 4, 4, true);
+    ASSERT_GE(target, 0);
+    auto targetFrame = [&] {
+        canvas().renderOnTarget(target, kBlack, false, [&] { canvas().fillRect({0, 0, 1, 1}, 0x80FFFFFF, BlendMode::add); });
+        canvas().renderDevice(kBlack, true, [&] { canvas().drawImage(canvas().targetTexture(target), 0, 0, kWhite, BlendMode::alpha); });
+        return canvas().present();
+    };
+    targetFrame();
+    EXPECT_TRUE(targetFrame()) << "the same commands on a render target can draw something new";
+    canvas().releaseTexture(image);
+}
+
+// What opaque quads cover completely is not drawn at all; whatever shows through a gap,
+// a transparent texel, a clip or a blend must still be drawn.
+TEST_F(CanvasTest, OnlyWhatOpaqueTilesCoverCompletelyIsLeftOut) {
+    const std::vector<Colour> blue(32 * 48, kBlue);
+    std::vector<Colour> keyed = blue;
+    keyed[5 * 32 + 7] = 0x00000000;  // one transparent texel at (7, 5) of the left tile
+    const TextureId solid = texture(32, 48, blue), holed = texture(32, 48, keyed);
+    struct Case {
+        const char* name;
+        TextureId left;
+        float rightX;
+        std::optional<RectF> clip;
+        Colour tint;
+        Rgba at75, at3210, at4045;  // pixels (7, 5), (32, 10) and (40, 45)
+    };
+    const Rgba blueRgb{0, 0, 255}, redRgb{255, 0, 0}, mixed{127, 0, 128};
+    const Case cases[] = {
+        {"covered", solid, 32, std::nullopt, kWhite, blueRgb, blueRgb, blueRgb},
+        {"gap", solid, 33, std::nullopt, kWhite, blueRgb, redRgb, blueRgb},
+        {"transparent texel", holed, 32, std::nullopt, kWhite, redRgb, blueRgb, blueRgb},
+        {"clipped", solid, 32, RectF{0, 0, 64, 40}, kWhite, blueRgb, blueRgb, redRgb},
+        {"translucent", solid, 32, std::nullopt, 0x80FFFFFF, mixed, mixed, mixed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        canvas().renderDevice(kBlack, true, [&] {
+            canvas().fillRect({0, 0, 64, 48}, kRed, BlendMode::opaque);
+            canvas().setClipRect(c.clip);
+            canvas().drawImage(c.left, 0, 0, c.tint, BlendMode::alpha);
+            canvas().drawImage(solid, c.rightX, 0, c.tint, BlendMode::alpha);
+        });
+        EXPECT_TRUE(nearRgb(pixel(7, 5), c.at75));
+        EXPECT_TRUE(nearRgb(pixel(32, 10), c.at3210));
+        EXPECT_TRUE(nearRgb(pixel(40, 45), c.at4045));
+    }
+    for (TextureId t : {solid, holed}) canvas().releaseTexture(t);
+}
+
 TEST_F(CanvasTest, BadRequestsAreRefusedWithoutDrawing) {
     const uint8_t rgba[4] = {1, 2, 3, 4};
     EXPECT_EQ(canvas().createTexture({0, 1, rgba}), 0u);

@@ -15,8 +15,11 @@ TEST(Letterbox, FitsKeepingAspectAndCentres) {
         PixelRect expected;
     };
     const Case cases[] = {
-        {1920, 1080, 640, 480, {240, 0, 1440, 1080}},  // bars left and right
-        {800, 1000, 640, 480, {0, 200, 800, 600}},     // bars above and below
+        {1920, 1080, 640, 480, {320, 60, 1280, 960}},  // twice the size, bars all round
+        {1920, 1080, 320, 240, {320, 60, 1280, 960}},  // four and a half: four times
+        {800, 1000, 640, 480, {80, 260, 640, 480}},    // once
+        {600, 1000, 640, 480, {0, 275, 600, 450}},     // smaller than the game: scaled down
+        {1600, 1000, 640, 400, {160, 100, 1280, 800}}, // two and a half: twice
         {640, 480, 640, 480, {0, 0, 640, 480}},
         {1280, 800, 640, 400, {0, 0, 1280, 800}},
         {0, 480, 640, 480, {0, 0, 0, 0}},
@@ -30,13 +33,13 @@ TEST(Letterbox, FitsKeepingAspectAndCentres) {
 }
 
 TEST(Letterbox, MouseMapsToBackBufferPixelsAndClampsOnTheBars) {
-    const PixelRect area = letterbox(1920, 1080, 640, 480);
+    const PixelRect area = letterbox(1920, 1080, 640, 480);  // 2x at (320, 60)
     struct Case {
         int x, y, expectedX, expectedY;
     };
     const Case cases[] = {
-        {240, 0, 0, 0},     {1679, 1079, 639, 479}, {960, 540, 320, 240}, {100, 500, 0, 222},
-        {1900, -5, 639, 0}, {242, 2, 0, 0},         {243, 3, 1, 1},
+        {320, 60, 0, 0},    {1599, 1019, 639, 479}, {960, 540, 320, 240}, {100, 500, 0, 220},
+        {1900, -5, 639, 0}, {321, 61, 0, 0},        {322, 62, 1, 1},
     };
     for (const Case& c : cases) {
         const PixelPoint p = windowToBackBuffer(area, 640, 480, c.x, c.y);
@@ -74,11 +77,11 @@ TEST(TypedText, Utf8BecomesWindows1252) {
         {"caf\xC3\xA9", "caf\xE9"},    // é
         {"\xE2\x82\xAC 5", "\x80 5"},  // euro sign
         {"\xC5\xA0", "\x8A"},          // Š
-        {"\xE4\xB8\xAD!", "?!"},       // not in Windows-1252
-        {"\xEF\xBF\xBD", "?"},         // replacement character is not an undefined byte
-        {"a\xE2\x82", "a?"},           // cut-off sequence
-        {"\xFF\xFE", "??"},            // not UTF-8 at all
-        {"\xE2x\xC3\xA9", "?x\xE9"},   // broken sequence, then a good one
+        {"\xE4\xB8\xAD!", "!"},        // not in Windows-1252: dropped
+        {"\xEF\xBF\xBD", ""},          // replacement character is not an undefined byte
+        {"a\xE2\x82", "a"},            // cut-off sequence
+        {"\xFF\xFE", ""},              // not UTF-8 at all
+        {"\xE2x\xC3\xA9", "x\xE9"},    // broken sequence, then a good one
     };
     for (auto [utf8, expected] : cases) EXPECT_EQ(utf8ToCp1252(utf8), expected) << utf8;
 }

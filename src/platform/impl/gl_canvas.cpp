@@ -106,6 +106,11 @@ struct TextureInfo {
 
 enum Program : uint8_t { keyed, plain, copy };
 
+// Whole pixels, right and bottom exclusive.
+struct PixelBox {
+    int x0, y0, x1, y1;
+};
+
 // One recorded step of a frame. A frame is recorded first and only executed when its
 // pixels are needed: when it is presented and differs from the frame on screen, when
 // pixels are read, or before textures change.
@@ -181,7 +186,12 @@ private:
     void execute(const Command& command);
     void applyBlend(BlendMode blend);
     void applyProgram(Program program);
-    void pushQuad(GLuint texture, BlendMode blend, const std::array<Vertex, 4>& corners, bool texelExact = false);
+    void pushQuad(GLuint texture, BlendMode blend, const std::array<Vertex, 4>& corners, bool texelExact = false,
+                  const PixelBox* box = nullptr);
+    bool drawsOpaque(GLuint texture, BlendMode blend, Colour colours) const;
+    bool clipCoversSurface() const;
+    void extendCover(PixelBox box);
+    void dropHiddenCommands();
     void pushRect(GLuint texture, const RectF& rect, Colour colour, BlendMode blend);
     const TextureInfo* textureInfo(TextureId texture) const;
     void presentToWindow();
@@ -214,6 +224,11 @@ private:
     // What keeps a frame from being skipped as a repeat of the one on screen.
     bool texturesChanged_ = true, drawsOnTargets_ = false, deviceCleared_ = false, deviceDrawn_ = false;
     bool screenValid_ = false;
+    // A run of opaque quads that may come to cover the surface.
+    bool coverRun_ = false;
+    size_t coverStartCommand_ = 0, coverStartVertex_ = 0;
+    std::vector<PixelBox> coverBoxes_;
+    int64_t coverArea_ = 0;
     // The last frame went straight into the window; the back buffer does not hold it.
     bool backStale_ = false;
     bool toWindow_ = false;  // while running a frame straight into the window
@@ -225,6 +240,7 @@ private:
     std::optional<Program> appliedProgram_;
     std::optional<GLuint> appliedTexture_;
     std::optional<bool> appliedLinear_;
+    std::optional<Command> appliedSurface_, appliedClip_;
 };
 
 GlCanvas::~GlCanvas() {
@@ -424,18 +440,8 @@ void GlCanvas::applyClip() {
     record({.kind = Command::clip, .a = x0, .b = y0, .c = std::max(0, x1 - x0), .d = std::max(0, y1 - y0)});
 }
 
-// Recording merges what has no effect: a surface or clip set again before anything was
-// drawn replaces the earlier one.
 void GlCanvas::record(const Command& command) {
-    if (command.kind == Command::surface || command.kind == Command::clip) {
-        while (commands_.size() > executedCommands_) {
-            const Command::Kind last = commands_.back().kind;
-            if (last == command.kind || (command.kind == Command::surface && last == Command::clip))
-                commands_.pop_back();
-            else
-                break;
-        }
-    }
+    coverRun_ = false;
     commands_.push_back(command);
 }
 
@@ -450,6 +456,7 @@ bool GlCanvas::frameRepeatsScreen() const {
 }
 
 void GlCanvas::startFrame() {
+    coverRun_ = false;
     commands_.clear();
     vertices_.clear();
     executedCommands_ = uploadedVertices_ = 0;
@@ -591,8 +598,10 @@ void GlCanvas::runCommands(const std::vector<Command>& commands, const std::vect
     appliedProgram_.reset();
     appliedTexture_.reset();
     appliedLinear_.reset();
-    // Texture uploads, new targets and read-backs since the last run changed GL's
-    // bindings: the surface, clip and sampler in force come back first.
+    appliedSurface_.reset();
+    appliedClip_.reset();
+    // Texture uploads, new targets, read-backs and presents since the last run changed
+    // GL's bindings: the surface and clip in force come back first.
     for (Command::Kind kind : {Command::surface, Command::clip})
         for (size_t i = executed; i-- > 0;)
             if (commands[i].kind == kind) {
@@ -610,6 +619,10 @@ void GlCanvas::runCommands(const std::vector<Command>& commands, const std::vect
 void GlCanvas::execute(const Command& c) {
     switch (c.kind) {
         case Command::surface: {
+            // Passes start and end by naming their surface: only a change reaches GL.
+            if (appliedSurface_ == c) break;
+            appliedSurface_ = c;
+            appliedClip_.reset();
             const bool window = toWindow_ && c.name == backFramebuffer_;
             flippedHeight_ = window ? c.b : 0;
             gl_.BindFramebuffer(GL_FRAMEBUFFER, window ? 0 : c.name);
@@ -622,6 +635,8 @@ void GlCanvas::execute(const Command& c) {
             break;
         }
         case Command::clip:
+            if (appliedClip_ == c) break;
+            appliedClip_ = c;
             if (c.c < 0) {
                 gl_.Disable(GL_SCISSOR_TEST);
             } else {
@@ -676,10 +691,74 @@ const TextureInfo* GlCanvas::textureInfo(TextureId texture) const {
     return found == textures_.end() ? nullptr : &found->second;
 }
 
-void GlCanvas::pushQuad(GLuint texture, BlendMode blend, const std::array<Vertex, 4>& corners, bool texelExact) {
-    reserve(texture, blend, GL_TRIANGLES, corners[0].colour & corners[1].colour & corners[2].colour & corners[3].colour,
-            texelExact);
+void GlCanvas::pushQuad(GLuint texture, BlendMode blend, const std::array<Vertex, 4>& corners, bool texelExact,
+                        const PixelBox* box) {
+    const Colour colours = corners[0].colour & corners[1].colour & corners[2].colour & corners[3].colour;
+    const bool covering = box && drawsOpaque(texture, blend, colours) && clipCoversSurface();
+    const bool continuing = covering && coverRun_;
+    if (covering && !continuing) closeBatch();  // a run of covering quads starts its own command
+    const size_t startCommand = commands_.size(), startVertex = vertices_.size();
+    reserve(texture, blend, GL_TRIANGLES, colours, texelExact);
     for (int index : {0, 1, 2, 0, 2, 3}) vertices_.push_back(corners[size_t(index)]);
+    if (!covering) {
+        coverRun_ = false;
+        return;
+    }
+    if (!continuing) {
+        coverStartCommand_ = startCommand;
+        coverStartVertex_ = startVertex;
+        coverBoxes_.clear();
+        coverArea_ = 0;
+    }
+    extendCover(*box);
+}
+
+bool GlCanvas::drawsOpaque(GLuint texture, BlendMode blend, Colour colours) const {
+    return colours >> 24 == 0xFF && textureOpaque(texture) && (blend == BlendMode::opaque || blend == BlendMode::alpha);
+}
+
+bool GlCanvas::clipCoversSurface() const {
+    if (!surface_.clip) return true;
+    const RectF& c = *surface_.clip;
+    return std::lround(c.x) <= 0 && std::lround(c.y) <= 0 && std::lround(c.x + c.width) >= surface_.width &&
+           std::lround(c.y + c.height) >= surface_.height;
+}
+
+// Opaque quads on whole pixels that together cover the surface (an opaque background,
+// drawn in tiles) hide everything drawn on it before in this pass, and the clear: that
+// is dropped unrun. The boxes of a run must not overlap, so their areas add up.
+void GlCanvas::extendCover(PixelBox box) {
+    box = {std::max(box.x0, 0), std::max(box.y0, 0), std::min(box.x1, surface_.width),
+           std::min(box.y1, surface_.height)};
+    coverRun_ = true;
+    if (box.x1 <= box.x0 || box.y1 <= box.y0) return;
+    for (const PixelBox& b : coverBoxes_)
+        if (box.x0 < b.x1 && b.x0 < box.x1 && box.y0 < b.y1 && b.y0 < box.y1) {
+            coverRun_ = false;
+            return;
+        }
+    coverBoxes_.push_back(box);
+    coverArea_ += int64_t(box.x1 - box.x0) * (box.y1 - box.y0);
+    if (coverArea_ < int64_t(surface_.width) * surface_.height) return;
+    dropHiddenCommands();
+    coverRun_ = false;
+}
+
+void GlCanvas::dropHiddenCommands() {
+    size_t passStart = coverStartCommand_;
+    while (passStart > executedCommands_ && commands_[passStart - 1].kind != Command::surface) --passStart;
+    size_t firstVertex = coverStartVertex_;
+    for (size_t i = passStart; i < coverStartCommand_; ++i)
+        if (commands_[i].kind == Command::draw) firstVertex = std::min(firstVertex, size_t(commands_[i].a));
+    const auto hidden = [](const Command& c) { return c.kind == Command::draw || c.kind == Command::clear; };
+    const auto begin = commands_.begin() + std::ptrdiff_t(passStart), end = commands_.begin() + std::ptrdiff_t(coverStartCommand_);
+    commands_.erase(std::remove_if(begin, end, hidden), end);
+    const size_t shift = coverStartVertex_ - firstVertex;
+    vertices_.erase(vertices_.begin() + std::ptrdiff_t(firstVertex), vertices_.begin() + std::ptrdiff_t(coverStartVertex_));
+    for (size_t i = passStart; i < commands_.size(); ++i)
+        if (commands_[i].kind == Command::draw) commands_[i].a -= int(shift);
+    batchStart_ -= shift;
+    if (surface_.framebuffer == backFramebuffer_) deviceCleared_ = true;
 }
 
 void GlCanvas::pushRect(GLuint texture, const RectF& r, Colour colour, BlendMode blend) {
@@ -687,12 +766,16 @@ void GlCanvas::pushRect(GLuint texture, const RectF& r, Colour colour, BlendMode
     const TextureInfo* info = textureInfo(texture);
     const bool texelExact = info && r.width == float(info->width) && r.height == float(info->height) &&
                             r.x == std::floor(r.x) && r.y == std::floor(r.y);
+    const bool whole = r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width) &&
+                       r.height == std::floor(r.height) && std::abs(r.x) < 1e6f && std::abs(r.y) < 1e6f &&
+                       r.width < 1e6f && r.height < 1e6f;
+    const PixelBox box{int(r.x), int(r.y), int(r.x + r.width), int(r.y + r.height)};
     pushQuad(texture, blend,
              {{{r.x, r.y, 0, 0, colour},
                {right, r.y, 1, 0, colour},
                {right, bottom, 1, 1, colour},
                {r.x, bottom, 0, 1, colour}}},
-             texelExact);
+             texelExact, whole ? &box : nullptr);
 }
 
 void GlCanvas::fillRect(const RectF& rect, Colour colour, BlendMode blend) {
@@ -720,6 +803,7 @@ void GlCanvas::fillQuad(const PointF (&p)[4], const Colour (&c)[4], BlendMode bl
 
 // Endpoints sit on pixel centres so a line from (x, y) covers pixel row y.
 void GlCanvas::line(PointF from, PointF to, Colour fromColour, Colour toColour, BlendMode blend) {
+    coverRun_ = false;
     reserve(whiteTexture_, blend, GL_LINES, fromColour & toColour);
     vertices_.push_back({from.x + 0.5f, from.y + 0.5f, 0, 0, fromColour});
     vertices_.push_back({to.x + 0.5f, to.y + 0.5f, 0, 0, toColour});

@@ -27,7 +27,9 @@ std::string utf8ToCp1252(std::string_view text) {
                (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80)
             ++length;
         auto found = bytes.find(std::string(text.substr(i, length)));
-        out += found == bytes.end() ? '?' : found->second;
+        // A character the code page lacks, or a broken sequence, is dropped: a '?' would
+        // type something the player did not.
+        if (found != bytes.end()) out += found->second;
         i += length;
     }
     return out;

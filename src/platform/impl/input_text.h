@@ -6,8 +6,7 @@
 
 namespace tessaly {
 
-// Characters Windows-1252 cannot hold, and broken sequences, become '?', as Windows
-// does for typed text.
+// Characters Windows-1252 cannot hold, and broken sequences, are dropped.
 std::string utf8ToCp1252(std::string_view text);
 
 }  // namespace tessaly

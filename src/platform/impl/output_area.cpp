@@ -8,6 +8,9 @@ namespace tessaly {
 PixelRect letterbox(int outerWidth, int outerHeight, int innerWidth, int innerHeight) {
     if (outerWidth <= 0 || outerHeight <= 0 || innerWidth <= 0 || innerHeight <= 0) return {};
     double scale = std::min(double(outerWidth) / innerWidth, double(outerHeight) / innerHeight);
+    // A whole-number scale keeps every game pixel the same size (and sharp, drawn with
+    // nearest filtering) whenever the window holds the game at least once.
+    if (scale >= 1.0) scale = std::floor(scale);
     int width = std::clamp(int(std::lround(innerWidth * scale)), 1, outerWidth);
     int height = std::clamp(int(std::lround(innerHeight * scale)), 1, outerHeight);
     return {(outerWidth - width) / 2, (outerHeight - height) / 2, width, height};

@@ -8,7 +8,8 @@ struct PixelRect {
 };
 
 // The largest rectangle with the inner size's aspect that fits the outer size, centred
-// (bars left and right or above and below). Empty when either size is not positive.
+// (bars left and right or above and below), at a whole-number scale whenever the outer
+// size holds the inner one at least once. Empty when either size is not positive.
 PixelRect letterbox(int outerWidth, int outerHeight, int innerWidth, int innerHeight);
 
 struct PixelPoint {

@@ -30,37 +30,40 @@ void keepGraphicsDriverLoaded() {
 
 constexpr int kMaxSurfaceSize = 16384;
 
-// SDL key codes to the Windows virtual-key codes that scripts test.
-const std::unordered_map<SDL_Keycode, int>& virtualKeys() {
-    static const std::unordered_map<SDL_Keycode, int> table = [] {
-        std::unordered_map<SDL_Keycode, int> keys = {
-            {SDLK_BACKSPACE, 8},      {SDLK_TAB, 9},           {SDLK_RETURN, 13},
-            {SDLK_KP_ENTER, 13},      {SDLK_LSHIFT, 16},       {SDLK_RSHIFT, 16},
-            {SDLK_LCTRL, 17},         {SDLK_RCTRL, 17},        {SDLK_LALT, 18},
-            {SDLK_RALT, 18},          {SDLK_PAUSE, 19},        {SDLK_CAPSLOCK, 20},
-            {SDLK_ESCAPE, 27},        {SDLK_SPACE, 32},        {SDLK_PAGEUP, 33},
-            {SDLK_PAGEDOWN, 34},      {SDLK_END, 35},          {SDLK_HOME, 36},
-            {SDLK_LEFT, 37},          {SDLK_UP, 38},           {SDLK_RIGHT, 39},
-            {SDLK_DOWN, 40},          {SDLK_PRINTSCREEN, 44},  {SDLK_INSERT, 45},
-            {SDLK_DELETE, 46},        {SDLK_LGUI, 91},         {SDLK_RGUI, 92},
-            {SDLK_APPLICATION, 93},   {SDLK_KP_MULTIPLY, 106}, {SDLK_KP_PLUS, 107},
-            {SDLK_KP_MINUS, 109},     {SDLK_KP_PERIOD, 110},   {SDLK_KP_DIVIDE, 111},
-            {SDLK_NUMLOCKCLEAR, 144}, {SDLK_SCROLLLOCK, 145},  {SDLK_SEMICOLON, 186},
-            {SDLK_EQUALS, 187},       {SDLK_COMMA, 188},       {SDLK_MINUS, 189},
-            {SDLK_PERIOD, 190},       {SDLK_SLASH, 191},       {SDLK_BACKQUOTE, 192},
-            {SDLK_LEFTBRACKET, 219},  {SDLK_BACKSLASH, 220},   {SDLK_RIGHTBRACKET, 221},
-            {SDLK_QUOTE, 222},        {SDLK_KP_0, 96},
+// Physical keys (SDL scancodes) to the Windows virtual-key codes that scripts test, by
+// their place on a US keyboard. The console key (220) is both the key left of "1" and
+// the backslash key, so it is found on US and German keyboards alike.
+const std::unordered_map<SDL_Scancode, int>& virtualKeys() {
+    static const std::unordered_map<SDL_Scancode, int> table = [] {
+        std::unordered_map<SDL_Scancode, int> keys = {
+            {SDL_SCANCODE_BACKSPACE, 8},      {SDL_SCANCODE_TAB, 9},           {SDL_SCANCODE_RETURN, 13},
+            {SDL_SCANCODE_KP_ENTER, 13},      {SDL_SCANCODE_LSHIFT, 16},       {SDL_SCANCODE_RSHIFT, 16},
+            {SDL_SCANCODE_LCTRL, 17},         {SDL_SCANCODE_RCTRL, 17},        {SDL_SCANCODE_LALT, 18},
+            {SDL_SCANCODE_RALT, 18},          {SDL_SCANCODE_PAUSE, 19},        {SDL_SCANCODE_CAPSLOCK, 20},
+            {SDL_SCANCODE_ESCAPE, 27},        {SDL_SCANCODE_SPACE, 32},        {SDL_SCANCODE_PAGEUP, 33},
+            {SDL_SCANCODE_PAGEDOWN, 34},      {SDL_SCANCODE_END, 35},          {SDL_SCANCODE_HOME, 36},
+            {SDL_SCANCODE_LEFT, 37},          {SDL_SCANCODE_UP, 38},           {SDL_SCANCODE_RIGHT, 39},
+            {SDL_SCANCODE_DOWN, 40},          {SDL_SCANCODE_PRINTSCREEN, 44},  {SDL_SCANCODE_INSERT, 45},
+            {SDL_SCANCODE_DELETE, 46},        {SDL_SCANCODE_LGUI, 91},         {SDL_SCANCODE_RGUI, 92},
+            {SDL_SCANCODE_APPLICATION, 93},   {SDL_SCANCODE_KP_MULTIPLY, 106}, {SDL_SCANCODE_KP_PLUS, 107},
+            {SDL_SCANCODE_KP_MINUS, 109},     {SDL_SCANCODE_KP_PERIOD, 110},   {SDL_SCANCODE_KP_DIVIDE, 111},
+            {SDL_SCANCODE_NUMLOCKCLEAR, 144}, {SDL_SCANCODE_SCROLLLOCK, 145},  {SDL_SCANCODE_SEMICOLON, 186},
+            {SDL_SCANCODE_EQUALS, 187},       {SDL_SCANCODE_COMMA, 188},       {SDL_SCANCODE_MINUS, 189},
+            {SDL_SCANCODE_PERIOD, 190},       {SDL_SCANCODE_SLASH, 191},       {SDL_SCANCODE_GRAVE, 220},
+            {SDL_SCANCODE_LEFTBRACKET, 219},  {SDL_SCANCODE_BACKSLASH, 220},   {SDL_SCANCODE_RIGHTBRACKET, 221},
+            {SDL_SCANCODE_APOSTROPHE, 222},   {SDL_SCANCODE_NONUSBACKSLASH, 226}, {SDL_SCANCODE_KP_0, 96},
+            {SDL_SCANCODE_0, '0'},
         };
-        for (int i = 0; i < 26; ++i) keys[SDLK_a + i] = 'A' + i;
-        for (int i = 0; i < 10; ++i) keys[SDLK_0 + i] = '0' + i;
-        for (int i = 0; i < 9; ++i) keys[SDLK_KP_1 + i] = 97 + i;  // VK_NUMPAD1..9
-        for (int i = 0; i < 12; ++i) keys[SDLK_F1 + i] = 112 + i;
+        for (int i = 0; i < 26; ++i) keys[SDL_Scancode(SDL_SCANCODE_A + i)] = 'A' + i;
+        for (int i = 0; i < 9; ++i) keys[SDL_Scancode(SDL_SCANCODE_1 + i)] = '1' + i;
+        for (int i = 0; i < 9; ++i) keys[SDL_Scancode(SDL_SCANCODE_KP_1 + i)] = 97 + i;  // VK_NUMPAD1..9
+        for (int i = 0; i < 12; ++i) keys[SDL_Scancode(SDL_SCANCODE_F1 + i)] = 112 + i;
         return keys;
     }();
     return table;
 }
 
-int virtualKeyFor(SDL_Keycode key) {
+int virtualKeyFor(SDL_Scancode key) {
     auto found = virtualKeys().find(key);
     return found == virtualKeys().end() ? 0 : found->second;
 }
@@ -92,6 +95,8 @@ private:
     PixelRect outputArea() const;
     PixelPoint toBackBuffer(int x, int y) const;
     void translate(const SDL_Event& event, std::vector<InputEvent>& events) const;
+    bool takeFullScreenToggle(const SDL_Event& event);
+    void toggleFullScreen();
 
     WindowSettings settings_;
     std::chrono::steady_clock::time_point start_;
@@ -135,7 +140,8 @@ bool SdlWindow::open(std::string& error) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 
-    Uint32 flags = SDL_WINDOW_OPENGL;
+    // A window can be resized; the game keeps its aspect inside it (outputArea).
+    Uint32 flags = SDL_WINDOW_OPENGL | (s.headless ? 0 : SDL_WINDOW_RESIZABLE);
     int width = s.clientWidth, height = s.clientHeight;
     if (s.headless) {
         width = s.backBufferWidth;
@@ -193,12 +199,35 @@ std::vector<InputEvent> SdlWindow::pollEvents() {
     while (SDL_PollEvent(&event)) {
         contentLost = contentLost || (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                                                                         event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED));
+        if (takeFullScreenToggle(event)) continue;
         translate(event, events);
     }
     // Frames are presented only when they change: what the window lost is shown again
     // from the last frame.
     if (contentLost) canvas_->showAgain();
     return events;
+}
+
+// Alt+Enter switches between full screen and the window at any time; the game never
+// sees the key.
+bool SdlWindow::takeFullScreenToggle(const SDL_Event& event) {
+    if (settings_.headless || event.type != SDL_KEYDOWN || !(event.key.keysym.mod & KMOD_ALT)) return false;
+    const SDL_Scancode key = event.key.keysym.scancode;
+    if (key != SDL_SCANCODE_RETURN && key != SDL_SCANCODE_KP_ENTER) return false;
+    if (!event.key.repeat) toggleFullScreen();
+    return true;
+}
+
+void SdlWindow::toggleFullScreen() {
+    if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+        SDL_SetWindowFullscreen(window_, 0);
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowResizable(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, settings_.clientWidth, settings_.clientHeight);
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    } else {
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
 }
 
 void SdlWindow::translate(const SDL_Event& event, std::vector<InputEvent>& events) const {
@@ -243,7 +272,7 @@ void SdlWindow::translate(const SDL_Event& event, std::vector<InputEvent>& event
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             out.kind = event.type == SDL_KEYDOWN ? InputKind::keyDown : InputKind::keyUp;
-            out.virtualKey = virtualKeyFor(event.key.keysym.sym);
+            out.virtualKey = virtualKeyFor(event.key.keysym.scancode);
             if (out.virtualKey == 0) return;
             break;
         case SDL_TEXTINPUT:
@@ -283,7 +312,12 @@ std::unique_ptr<Window> createWindow(const WindowSettings& settings, std::string
     return window;
 }
 
-int virtualKeyFromName(const std::string& name) { return virtualKeyFor(SDL_GetKeyFromName(name.c_str())); }
+int virtualKeyFromName(const std::string& name) {
+    // Key names as SDL writes them ("Keypad +"); the key of that name on a US keyboard.
+    SDL_Scancode scancode = SDL_GetScancodeFromName(name.c_str());
+    if (scancode == SDL_SCANCODE_UNKNOWN) scancode = SDL_GetScancodeFromKey(SDL_GetKeyFromName(name.c_str()));
+    return virtualKeyFor(scancode);
+}
 
 void showErrorMessage(const std::string& title, const std::string& message, bool headless) {
     const std::string utf8Title = cp1252ToUtf8(title), utf8Message = cp1252ToUtf8(message);

@@ -64,7 +64,7 @@ bool scenesRun(const Engine& engine) { return engine.cutmode.active || engine.te
 // What pauses a function started with "loop2".
 bool functionsYield(const Engine& engine) {
     const ScriptState& s = engine.script;
-    return scenesRun(engine) || s.actionPending || s.customMenuOpen || s.textEntryActive;
+    return scenesRun(engine) || s.actionPending || s.customMenuOpen || engine.textEntry.active;
 }
 
 void cmdWait(Engine& engine, const Command& command) {

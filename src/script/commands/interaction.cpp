@@ -141,16 +141,16 @@ void cmdGiveLink(Engine& engine, const Command&) {
 bool argumentIs(const Command& command, std::string_view word) { return toLower(command.arguments) == word; }
 
 void cmdEnableMenu(Engine& engine, const Command& command) {
-    engine.pointer.menuEnabled = !argumentIs(command, "false");
+    engine.keyboard.menu.menuEnabled = !argumentIs(command, "false");
 }
 
 void cmdEnableMouse(Engine& engine, const Command& command) {
     const bool on = argumentIs(command, "true");
-    engine.pointer.mouseDisabled = !on;
-    engine.pointer.cursorShown = on;
+    engine.mouse.mouseDisabled = !on;
+    engine.mouse.cursorShown = on;
 }
 
-void cmdShowMouse(Engine& engine, const Command& command) { engine.pointer.cursorShown = argumentIs(command, "true"); }
+void cmdShowMouse(Engine& engine, const Command& command) { engine.mouse.cursorShown = argumentIs(command, "true"); }
 
 void cmdTaskbar(Engine& engine, const Command& command) {
     const bool on = argumentIs(command, "true") || argumentIs(command, "1");

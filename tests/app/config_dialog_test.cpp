@@ -1,0 +1,86 @@
+#include "app/config_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "test_game.h"
+
+namespace tessaly {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempFolder;
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+ConfigChoices read(std::string_view text) {
+    auto result = readConfigChoices(text, "config.cfg");
+    EXPECT_TRUE(std::holds_alternative<ConfigChoices>(result)) << std::get<std::string>(result);
+    return std::holds_alternative<ConfigChoices>(result) ? std::get<ConfigChoices>(result) : ConfigChoices{};
+}
+
+TEST(ConfigDialog, ReadsAndWritesTheFiveLines) {
+    EXPECT_EQ(configChoicesText(ConfigChoices{}), "1\r\n0\r\n-1\r\n-1\r\n0\r\n");
+    const ConfigChoices c = read("0\r\n-1\r\nFalse\r\n0\r\nTrue\r\n");
+    EXPECT_EQ(configChoicesText(c), "0\r\n-1\r\n0\r\n0\r\n-1\r\n");
+    // Four lines are accepted; the fifth is then written as "0".
+    EXPECT_EQ(configChoicesText(read("0\n0\n-1\n-1\n")), "0\r\n0\r\n-1\r\n-1\r\n0\r\n");
+    auto bad = readConfigChoices("1\n0\nmaybe\n", "data/config.cfg");
+    ASSERT_TRUE(std::holds_alternative<std::string>(bad));
+    EXPECT_EQ(std::get<std::string>(bad), "data/config.cfg, line 3: 'maybe' is not a valid boolean value");
+}
+
+TEST(ConfigDialog, HideConfirmedKeepsDeveloperModeOnAndHidesTheOption) {
+    ConfigDialog dialog(read("1\n-1\n-1\n-1\n0\n"));
+    dialog.click(200, 260);  // Hide DEV Mode
+    ASSERT_TRUE(dialog.asking());
+    dialog.click(100, 250);  // Yes
+    EXPECT_FALSE(dialog.asking());
+    EXPECT_TRUE(dialog.choices().devOptionHidden);
+    dialog.click(30, 205);  // where Dev-Mode was: hidden now, nothing changes
+    dialog.click(200, 260);
+    EXPECT_FALSE(dialog.asking());
+    dialog.click(60, 260);  // OK
+    EXPECT_TRUE(dialog.finished());
+    EXPECT_EQ(configChoicesText(dialog.choices()), "1\r\n-1\r\n-1\r\n-1\r\n-1\r\n");
+}
+
+TEST(ConfigDialog, ControlsAndKeys) {
+    ConfigDialog dialog(ConfigChoices{});
+    dialog.click(40, 75);   // Window
+    dialog.click(40, 150);  // V-Sync off
+    dialog.click(40, 178);  // EAX off
+    dialog.click(40, 206);  // Dev-Mode on
+    dialog.key('N');        // no question shown: nothing
+    EXPECT_EQ(configChoicesText(dialog.choices()), "0\r\n-1\r\n0\r\n0\r\n0\r\n");
+    dialog.click(200, 260);
+    dialog.key('N');
+    EXPECT_FALSE(dialog.choices().devOptionHidden);
+    dialog.key(27);  // closing the dialog is OK
+    EXPECT_TRUE(dialog.finished());
+}
+
+// Under the offscreen driver: clicks from an input file, a screenshot, the file written.
+TEST(ConfigDialog, OnScreenHeadlessWithScreenshot) {
+    TempFolder game, work;
+    test::writeSmallGame(game.path());
+    std::ofstream(work / "input.txt") << "0 down left 40 150\n0 up left 40 150\n";
+    test::ProgramRun run = test::runInProcess({"-config", "--headless", "--input", (work / "input.txt").string(),
+                                               "--screenshot", "0:" + (work / "shot.png").string(), game.path().string()});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(readAll(game / "data" / "config.cfg"), "1\r\n0\r\n0\r\n-1\r\n0\r\n");
+    EXPECT_GT(fs::file_size(work / "shot.png"), 500u);
+
+    std::ofstream(game / "data" / "config.cfg") << "x\n";
+    run = test::runInProcess({"-config", "--headless", game.path().string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find("data/config.cfg, line 1: 'x' is not a valid integer value"), std::string::npos)
+        << run.errors;
+}
+
+}  // namespace
+}  // namespace tessaly
