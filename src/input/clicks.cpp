@@ -203,7 +203,7 @@ void mouseDown(Engine& engine, MouseButton button, Point at) {
         menuClick(engine);
         return;
     }
-    if (engine.mouse.mouseDisabled || engine.script.textEntryActive) return;
+    if (engine.mouse.mouseDisabled || engine.textEntry.active) return;
     const bool left = button == MouseButton::left, right = button == MouseButton::right;
     const bool cutscene = inCutscene(engine);
     Rtextmode& scene = engine.textmode;

@@ -239,7 +239,7 @@ void refreshHover(Engine& engine) {
         menuHover(engine, at.x, at.y);
         return;
     }
-    if (engine.mouse.mouseDisabled || (engine.script.textEntryActive && !engine.script.customMenuOpen)) return;
+    if (engine.mouse.mouseDisabled || (engine.textEntry.active && !engine.script.customMenuOpen)) return;
     popTaskbar(engine, at);
     engine.schedule.interaction.hoverTarget = searchTarget(engine, at);
     targetChanged(engine);

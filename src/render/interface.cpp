@@ -105,7 +105,7 @@ void drawAlwaysOnRoom(Engine& engine, Canvas& canvas) {
 
 bool cursorHidden(const Engine& engine) {
     const bool sliding = engine.render.slideX != 0 || engine.render.slideY != 0;
-    if (engine.cutmode.active || engine.script.textEntryActive || sliding) return true;
+    if (engine.cutmode.active || engine.textEntry.active || sliding) return true;
     return !engine.mouse.cursorShown && !engine.sim.menuOpen;
 }
 
@@ -126,7 +126,7 @@ void parkPointer(Engine& engine) {
     PointerState& p = engine.pointer;
     const bool sliding = engine.render.slideX != 0 || engine.render.slideY != 0;
     const bool hidden = engine.mouse.mouseDisabled && !engine.mouse.cursorShown && !engine.sim.menuOpen;
-    const bool away = engine.cutmode.active || engine.script.textEntryActive || sliding || hidden;
+    const bool away = engine.cutmode.active || engine.textEntry.active || sliding || hidden;
     if (away && !p.cursorParked) {
         p.cursorParked = true;
         p.parked = engine.sim.mousePosition;
