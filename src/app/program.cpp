@@ -12,6 +12,7 @@
 #include "app/input_replay.h"
 #include "app/startup.h"
 #include "app/state_dump.h"
+#include "save/save_game.h"
 #include "world/text.h"
 
 #ifdef TESSALY_HAVE_COMMAND_LINE
@@ -27,6 +28,7 @@ namespace {
 constexpr const char* kTitle = "Tessaly";
 
 void installInterpreter(Engine& engine) {
+    installSaveGames(engine);
 #ifdef TESSALY_HAVE_COMMAND_LINE
     engine.services.runCommandLine = [](Engine& e, const std::string& line) { runCommandLine(e, line); };
 #else

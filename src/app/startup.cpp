@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/impl/zip_archive.h"
 #include "render/frame.h"
+#include "save/save_game.h"
 #include "world/lookup.h"
 
 namespace fs = std::filesystem;
@@ -48,8 +49,6 @@ bool existsInside(const fs::path& base, std::string_view windowsPath) {
 
 // --- Steps that later subsystems fill. Each says what it will do. ---
 
-// Saves the state just built as the restart state (slot 99) for "restart".
-void saveRestartState(Engine&) {}
 // Loads the game fonts and the built-in font, and logs how many were loaded.
 void loadFonts(Engine&) {}
 // Creates the effect render targets and the noise and scanline textures.
@@ -206,7 +205,9 @@ Failure prepareTemp(Startup& s) {
     fs::create_directories(e.paths.tempDir, ec);
     if (ec) return fail(e.paths.tempDir.string() + " could not be created!");
     s.session.running = true;  // from here shutdown has files to remove
-    saveRestartState(e);
+    // The state just built is what "restart" goes back to.
+    std::string error;
+    if (!writeSaveFile(e, kRestartSlot, error)) return fail(error);
     if (existsInside(e.paths.dataDir, "music.dat")) extractMedia(e, "music.dat", "*");
     return std::nullopt;
 }

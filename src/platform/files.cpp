@@ -1,7 +1,12 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "world/text.h"
@@ -85,28 +90,57 @@ bool isInside(const fs::path& base, const fs::path& path) {
     return rootEnd == root.end() || (std::next(rootEnd) == root.end() && rootEnd->empty());
 }
 
-}  // namespace tessaly
+namespace {
 
-namespace tessaly {
-
-std::optional<std::string> writeFileAtomically(const std::filesystem::path& file, std::string_view content) {
-    std::filesystem::path temp = file;
-    temp += ".new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        out.flush();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            return file.string() + ": cannot be written";
-        }
+bool writeAll(int fd, std::string_view contents) {
+    while (!contents.empty()) {
+        const ssize_t written = ::write(fd, contents.data(), contents.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        contents.remove_prefix(static_cast<size_t>(written));
     }
-    std::error_code error;
-    std::filesystem::rename(temp, file, error);
-    if (!error) return std::nullopt;
-    std::filesystem::remove(temp, error);
-    return file.string() + ": cannot be written";
+    return true;
+}
+
+}  // namespace
+
+// The file is flushed to the disk before the rename, so that a crash right after it
+// cannot leave an empty file in the old one's place.
+std::optional<std::string> writeFileAtomically(const fs::path& path, std::string_view contents) {
+    fs::path temporary = path;
+    temporary += ".tmp";
+    auto failed = [&](int error) -> std::optional<std::string> {
+        ::unlink(temporary.c_str());
+        return path.string() + ": cannot be written (" + std::strerror(error) + ")";
+    };
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return failed(errno);
+    const bool written = writeAll(fd, contents) && ::fsync(fd) == 0;
+    const int writeError = errno;
+    if (::close(fd) != 0 || !written) return failed(written ? errno : writeError);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) return failed(errno);
+    return std::nullopt;
+}
+
+std::optional<std::string> readSmallFile(const fs::path& path, size_t maxBytes, std::string& error) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (ec) {
+        error = ec.message();
+        return std::nullopt;
+    }
+    if (size > maxBytes) {
+        error = "the file is larger than " + std::to_string(maxBytes / (1024 * 1024)) + " MB";
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string contents(static_cast<size_t>(size), '\0');
+    if (!in.read(contents.data(), static_cast<std::streamsize>(size))) {
+        error = "the file cannot be read";
+        return std::nullopt;
+    }
+    return contents;
 }
 
 }  // namespace tessaly
+

@@ -30,13 +30,16 @@ std::optional<std::filesystem::path> findFirstMatching(const std::filesystem::pa
 // symbolic links are followed.
 bool isInside(const std::filesystem::path& base, const std::filesystem::path& path);
 
+// The whole file, when it exists and is no larger than maxBytes.
+std::optional<std::string> readSmallFile(const std::filesystem::path& path, size_t maxBytes, std::string& error);
+
 }  // namespace tessaly
 
 namespace tessaly {
 
 // Replaces file with content so that it is never seen half written: the content goes
-// to a file beside it first, which then takes its place. An error text on failure (the
-// old file is then left as it was).
+// to a file beside it (name + ".tmp") first, which then takes its place. An error text
+// on failure (the old file is then left as it was).
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& file, std::string_view content);
 
 }  // namespace tessaly

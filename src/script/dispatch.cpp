@@ -16,8 +16,8 @@ namespace {
 using Family = std::span<const CommandRow> (*)();
 
 // The families in dispatch order.
-constexpr std::array<Family, 6> kFamilies = {controlFlowCommands, characterCommands, objectCommands, roomCommands,
-                                             variableCommands, interactionCommands};
+constexpr std::array kFamilies = {controlFlowCommands, characterCommands, objectCommands, roomCommands,
+                                  variableCommands,    savedGameCommands, interactionCommands};
 
 // Commands executing commands (functions starting functions, after-skip commands)
 // nest; a script that recurses without end is cut off here, by depth and by the

@@ -15,4 +15,31 @@ std::string translate(const Engine& engine, std::string_view text, TextKind kind
     return list[static_cast<size_t>(line)];
 }
 
+namespace {
+
+void showIn(const LineList& mainList, const LineList& list, const std::string& mainForm, std::string& shown) {
+    if (mainForm.empty()) return;
+    for (size_t i = 0; i < mainList.size() && i < list.size(); ++i)
+        if (equalsNoCase(mainList[i], mainForm)) {
+            shown = list[i];
+            return;
+        }
+}
+
+}  // namespace
+
+void switchInterfaceLanguage(Engine& engine, int language) {
+    engine.script.currentLanguage = language;
+    const int interfaceList = static_cast<int>(TextKind::interface);
+    const LineList& mainList = engine.mainLanguage.lists[interfaceList];
+    const RLang& lang = language >= 1 && language <= engine.languages.size() ? engine.languages[language]
+                                                                             : engine.mainLanguage;
+    const LineList& list = lang.lists[interfaceList];
+    GameHeader& h = engine.header;
+    showIn(mainList, list, h.mainIdleActionText, h.idleActionText);
+    showIn(mainList, list, h.mainUseConnective, h.useConnective);
+    showIn(mainList, list, h.mainGiveConnective, h.giveConnective);
+    for (ActionName& action : engine.actionNames) showIn(mainList, list, action.mainLabel, action.label);
+}
+
 }  // namespace tessaly

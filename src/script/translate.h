@@ -26,4 +26,11 @@ enum class TextKind {
 // is. A reference past the end of the list gives the empty text.
 std::string translate(const Engine& engine, std::string_view text, TextKind kind);
 
+// Makes `language` (0 the main language, 1..10 an extra one) current and shows the
+// interface texts (idle action text, connectives, action names) in it: each one's
+// main-language form is looked up in the main language's interface list, ignoring
+// case, and replaced by the same line of the language's list; a text not found
+// keeps its wording.
+void switchInterfaceLanguage(Engine& engine, int language);
+
 }  // namespace tessaly

@@ -15,6 +15,7 @@
 #include "world/motion_state.h"
 #include "world/pointer_state.h"
 #include "world/render_state.h"
+#include "world/save_state.h"
 #include "world/script_state.h"
 #include "world/sim_state.h"
 #include "world/table.h"
@@ -106,6 +107,10 @@ struct Services {
     // An error message box with one OK button; unset, the message goes to stderr and the
     // console log.
     std::function<void(const std::string& message)> errorMessage;
+    // Saved games (src/save), for the commands below them; unset does nothing.
+    void (*saveGame)(Engine&, int slot) = nullptr;
+    void (*loadGame)(Engine&, int slot) = nullptr;
+    void (*restartGame)(Engine&) = nullptr;
     // Pauses (true) or resumes all sound output, for the built-in menu; unset without
     // sound.
     void (*pauseOutput)(Engine&, bool paused) = nullptr;
@@ -197,6 +202,7 @@ struct Engine {
     SimState sim;
     MotionState motion;
     RenderState render;
+    SaveState saves;
     KeyboardState keyboard;
     PointerState pointer;
 

@@ -64,6 +64,25 @@ TEST(KeyboardEndToEnd, SlotNameTypedInTheMenuIsKeptAcrossRuns) {
     EXPECT_EQ(line3(), typed + "X");
 }
 
+// SAVE and LOAD of the menu go through the saved-game commands.
+TEST(KeyboardEndToEnd, SaveAndLoadFromTheMenu) {
+    TempFolder game, work;
+    GameBuilder g = test::smallGame();
+    g.cutscenes[0].script = {"setnum (coins; 7)", "loadroom (hall)"};
+    ASSERT_EQ(g.writeGameFolder(game.path()), std::nullopt);
+    const std::string openSlot3 = "60 key escape\n61 move 300 160\n61 down left 300 160\n";
+    play(game, work, openSlot3 + "62 move 390 180\n62 down left 390 180\n", 70);  // SAVE
+    ASSERT_TRUE(fs::exists(game.path() / "saves" / "save.003"));
+
+    // The console changes the coins; LOAD brings the saved 7 back.
+    nlohmann::json state = play(game, work,
+                                "50 key console\n51 type setnum (coins; 99)\n52 key return\n53 key escape\n" +
+                                    openSlot3 + "62 move 390 150\n62 down left 390 150\n",
+                                200, {"-devmode"});
+    EXPECT_FALSE(state["menuOpen"]);
+    EXPECT_EQ(state["numbers"]["coins"]["value"], 7);
+}
+
 TEST(KeyboardEndToEnd, ConsoleRunsATypedCommandInDeveloperMode) {
     TempFolder game, work;
     writeGame(game.path());

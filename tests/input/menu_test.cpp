@@ -61,7 +61,7 @@ TEST(Menu, SlotNamesAreTypedSavedAndReadBackAtTheNextOpening) {
     EXPECT_FALSE(s.engine.sim.menuOpen);
     EXPECT_EQ(fileText(s.folder / "saves" / "saves.ini"),
               "first\r\nsecond\r\nMy game 1x2345\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
-    EXPECT_FALSE(std::filesystem::exists(s.folder / "saves" / "saves.ini.new"));
+    EXPECT_FALSE(std::filesystem::exists(s.folder / "saves" / "saves.ini.tmp"));
 
     s.press(vk::escape);
     s.type("zz");

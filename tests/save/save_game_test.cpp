@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "save_fixture.h"
+#include "world/text.h"
+
+namespace tessaly {
+namespace {
+
+using test::SaveScenario;
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.find('\r')));
+    return lines;
+}
+
+// A played game saved and loaded into the same world in another state comes back
+// field by field: writing it again gives the same file, and what the load rebuilds
+// is as the load sets it.
+TEST(SaveGame, RoundTripRestoresEverySavedField) {
+    SaveScenario a;
+    a.play(0);
+    const std::string text = a.saved();
+    SaveScenario b;
+    b.play(1);
+    ASSERT_NE(b.saved(), text);
+    writeFile(*slotPath(b.engine, 5), text);
+
+    loadGame(b.engine, 5);
+
+    ASSERT_TRUE(b.errors.empty()) << b.errors.front();
+    EXPECT_EQ(linesOf(b.saved()), linesOf(text));
+    const Engine& e = b.engine;
+    EXPECT_EQ(e.numbers[2].text, "Bob; the \"builder\"\r\nline 0");
+    EXPECT_EQ(e.script.delayedCommands[1].text, "setnum (later; 0)");
+    EXPECT_EQ(e.script.delayedCommands[2].text, "end");
+    EXPECT_EQ(e.script.delayedCommands[3].text, "");  // read into slots 1, 2, ...
+    EXPECT_EQ(e.characters[1].x, 110.3f);
+    EXPECT_EQ(e.characters[1].scalePercent, 90);
+    EXPECT_EQ(e.characters[1].plannedGoalX, 99);
+    EXPECT_EQ(e.characters[2].scaleTarget, 100) << "no saved field: stays";
+    EXPECT_EQ(e.functions[1].name, "blink");
+    EXPECT_EQ(e.functions[1].lines, LineList{"setnum (blinks; +1)"});
+    EXPECT_EQ(e.textmode.machineState, 1);
+    EXPECT_EQ(e.header.useConnective, "with");
+    // The room of the save is loaded after the console line.
+    const LineList& log = e.konsole.log;
+    EXPECT_EQ(LineList(log.end() - 2, log.end()),
+              (LineList{std::string(1, kEngineMark) + "Saveslot 5 loaded.", std::string(1, kEngineMark) + "Room loaded \"hall\"."}));
+}
+
+TEST(SaveGame, LanguageSwitchesTheInterfaceTexts) {
+    SaveScenario a;
+    a.play(1);
+    EXPECT_EQ(a.engine.header.useConnective, "mit");
+    EXPECT_EQ(a.engine.actionNames[1].label, "Benutze");
+    const std::string text = a.saved();
+    SaveScenario b;
+    b.play(0);
+    writeFile(*slotPath(b.engine, 1), text);
+    loadGame(b.engine, 1);
+    EXPECT_EQ(b.engine.script.currentLanguage, 1);
+    EXPECT_EQ(b.engine.header.useConnective, "mit");
+    EXPECT_EQ(b.engine.actionNames[1].label, "Benutze");
+}
+
+TEST(SaveGame, SavegameCommandWritesSlotSevenAsSave007) {
+    SaveScenario s;
+    s.play(0);
+    s.run("savegame (3 + 4)");
+    const auto path = s.folder / "saves" / "save.007";
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(fileText(path), s.saved());
+    EXPECT_FALSE(std::filesystem::exists(s.folder / "saves" / "save.007.tmp"));
+    EXPECT_EQ(s.engine.konsole.log.back(), std::string(1, kEngineMark) + "Game saved to slot 7.");
+    EXPECT_EQ(slotPath(s.engine, 99), s.folder / "data" / "temp" / "restart.sav");
+    EXPECT_EQ(slotPath(s.engine, 123), s.folder / "saves" / "save.123");
+    EXPECT_EQ(slotPath(s.engine, -2), std::nullopt);
+}
+
+TEST(SaveGame, MissingSlotLeavesTheGameUnchanged) {
+    SaveScenario s;
+    s.play(0);
+    s.engine.screenState = "voll";
+    const std::string before = s.saved();
+    s.run("loadgame (7)");
+    EXPECT_EQ(s.saved(), before);
+    EXPECT_EQ(s.engine.screenState, "voll");
+    EXPECT_TRUE(s.engine.sim.pendingRoomCommand.empty());
+    EXPECT_TRUE(s.errors.empty());
+}
+
+TEST(SaveGame, FileLayoutEdgeCases) {
+    SaveScenario s;
+    s.play(0);
+    s.engine.rooms[2].walkmap.resetAllBlocked();
+    const std::vector<std::string> lines = linesOf(s.saved());
+    auto after = [&](const std::string& line) {
+        auto it = std::find(lines.begin(), lines.end(), line);
+        EXPECT_NE(it, lines.end()) << line;
+        return it == lines.end() ? lines.end() : it + 1;
+    };
+    EXPECT_EQ(*after("r;cellar;0;0;0;0;255;255;255;255;255;255"), std::string(96, '2'));
+    // The scene script: level 1 row 1 shown, level 3 row 9 hidden, the rest undecided.
+    auto talk = after("t;talk");
+    EXPECT_EQ(talk[0], "1;-1;-1;-1;-1;-1;-1;-1;-1;");
+    EXPECT_EQ(talk[1], "2");
+    EXPECT_EQ(talk[2], "-1;-1;-1;-1;-1;-1;-1;-1;0;");
+    // bob has no states to follow.
+    auto bob = after("c;bob;;0;0;0;0;999;1;1;255;255;255;255;255;255;-1;100;");
+    EXPECT_EQ(bob[0], "0;0;0;0;0;0;0;0;0;0;");
+    EXPECT_EQ(lines[0], "bob");
+    EXPECT_EQ(lines[2], "1;;2");
+}
+
+TEST(SaveGame, AllUndecidedLevelReadsAsNine255) {
+    SaveScenario a;
+    a.play(0);
+    const std::string text = a.saved();
+    SaveScenario b;
+    b.play(1);
+    for (int row = 1; row <= 9; ++row) b.engine.textmode.setRowState(2, 2, row, 1);
+    writeFile(*slotPath(b.engine, 2), text);
+    loadGame(b.engine, 2);
+    for (int row = 1; row <= 9; ++row) EXPECT_EQ(b.engine.textmode.rowState(2, 2, row), 255);
+}
+
+TEST(SaveGame, TextSceneStateComesBack) {
+    SaveScenario a;
+    a.play(1);  // a scene runs at level 3
+    const std::string text = a.saved();
+    SaveScenario b;
+    b.play(0);
+    b.engine.textmode.machineState = 2;
+    writeFile(*slotPath(b.engine, 2), text);
+    loadGame(b.engine, 2);
+    EXPECT_TRUE(b.engine.textmode.active);
+    EXPECT_EQ(b.engine.textmode.level, 3);
+    EXPECT_EQ(b.engine.textmode.sceneName, "talk");
+    EXPECT_EQ(b.engine.textmode.machineState, 1);
+}
+
+TEST(SaveGame, NumberCreatedAfterTheSaveIsGoneAfterLoading) {
+    SaveScenario s;
+    s.play(0);
+    std::string error;
+    ASSERT_TRUE(writeSaveFile(s.engine, 99, error)) << error;
+    s.run("setnum (fresh; 5)");
+    ASSERT_GE(s.engine.numbers.find("fresh"), 1);
+    loadGame(s.engine, 99);
+    EXPECT_EQ(s.engine.numbers.find("fresh"), -1);
+    EXPECT_EQ(s.value("coins"), 7);
+}
+
+// The load waits for the screen to fade out; a later request replaces an earlier one.
+TEST(SaveGame, LoadWhileTheScreenShowsIsDeferred) {
+    SaveScenario a;
+    a.play(0);
+    const std::string text = a.saved();
+    SaveScenario b;
+    b.play(1);
+    b.show(2);
+    writeFile(*slotPath(b.engine, 4), text);
+    writeFile(*slotPath(b.engine, 3), text);
+    b.run("loadgame (3)");
+    b.run("loadgame (4)");
+    EXPECT_EQ(b.engine.screenState, "fadeout");
+    EXPECT_EQ(b.engine.fadeKind, 0);
+    EXPECT_EQ(b.engine.sim.pendingRoomCommand, "\"loadgame\"");
+    EXPECT_EQ(b.value("coins"), 8) << "nothing is read before the screen is empty";
+    for (int n = 0; n < 5 && b.engine.saves.rememberedSlot != -1; ++n) b.step();
+    EXPECT_EQ(b.engine.saves.rememberedSlot, -1);
+    EXPECT_EQ(b.value("coins"), 7);
+    const LineList& log = b.engine.konsole.log;
+    EXPECT_EQ(LineList(log.end() - 2, log.end()),
+              (LineList{std::string(1, kEngineMark) + "Saveslot 4 loaded.", std::string(1, kEngineMark) + "Room loaded \"hall\"."}));
+}
+
+TEST(SaveGame, RestartLoadsTheRestartStateAndRunsTheStartScriptAgain) {
+    SaveScenario s;
+    std::string error;
+    ASSERT_TRUE(writeSaveFile(s.engine, 99, error)) << error;
+    s.play(1);
+    s.engine.script.mainQueue.push_back("setnum (x; 1)");
+    s.engine.cutmode.active = false;
+    s.engine.cutmode.skipping = true;
+    s.run("restart ()");
+    EXPECT_EQ(s.engine.numbers.find("coins"), -1);
+    EXPECT_EQ(s.engine.characters[1].roomName, "");
+    EXPECT_TRUE(s.engine.cutmode.active);
+    EXPECT_FALSE(s.engine.cutmode.skipping);
+    EXPECT_EQ(s.engine.cutmode.name, "talk");
+    EXPECT_TRUE(s.engine.script.mainQueue.empty());
+    EXPECT_EQ(s.engine.script.queueWait, 3);
+    EXPECT_EQ(s.engine.sim.pendingRoomCommand, "") << "the restart state loads no room";
+}
+
+}  // namespace
+}  // namespace tessaly
