@@ -57,24 +57,20 @@ struct DoubledGame : ::testing::Test {
 };
 
 TEST_F(DoubledGame, WindowedAndLetterboxedClicksLandOnTheSameGamePixel) {
-    // Windowed: the back buffer fills the 640 x 480 client area. Full screen on a
-    // 1920 x 1080 desktop: 1440 x 1080 with bars of 240 left and right, 4.5 window
-    // pixels a game pixel. Each pair of window pixels shows the same game pixel.
-    const PixelRect windowed = letterbox(640, 480, 640, 480);
-    const PixelRect fullScreen = letterbox(1920, 1080, 640, 480);
-    ASSERT_EQ(fullScreen.x, 240);
-    const std::tuple<PixelRect, int, int, Point> cases[] = {
-        {windowed, 301, 201, {150, 100}},    {fullScreen, 917, 452, {150, 100}},
-        {windowed, 283, 183, {141, 91}},     {fullScreen, 876, 411, {141, 91}},
-        {windowed, 281, 181, {140, 90}},     {fullScreen, 871, 407, {140, 90}},
-    };
-    for (const auto& [area, x, y, game] : cases) {
-        engine.script.mainQueue.clear();
-        pressAtWindowPixel(area, x, y);
-        EXPECT_EQ(engine.sim.mousePosition, game) << x << "," << y;
-        const bool inside = game.x > 140 && game.y > 90;
-        EXPECT_EQ(engine.script.mainQueue.size(), inside ? 1u : 0u) << x << "," << y;
-    }
+    // Windowed, full screen on a 16:9 desktop and on an odd-sized one: the window pixel
+    // showing a game pixel clicks that game pixel.
+    const PixelRect areas[] = {letterbox(640, 480, 640, 480), letterbox(1920, 1080, 640, 480),
+                               letterbox(1366, 768, 640, 480)};
+    const Point pixels[] = {{150, 100}, {141, 91}, {140, 90}, {159, 109}, {160, 110}};
+    for (const PixelRect& area : areas)
+        for (const Point& game : pixels) {
+            const PixelPoint shown = backBufferToWindow(area, 640, 480, game.x * 2, game.y * 2);
+            engine.script.mainQueue.clear();
+            pressAtWindowPixel(area, shown.x, shown.y);
+            EXPECT_EQ(engine.sim.mousePosition, game) << area.width << ": " << game.x << "," << game.y;
+            const bool inside = game.x > 140 && game.x < 160 && game.y > 90 && game.y < 110;
+            EXPECT_EQ(engine.script.mainQueue.size(), inside ? 1u : 0u) << game.x << "," << game.y;
+        }
 }
 
 TEST_F(DoubledGame, ReplayedMovesAreScreenPixelsLikeTheWindowsEvents) {
