@@ -81,6 +81,8 @@ private:
         const auto& shots = options_.screenshots;
         if (nextShot_ < shots.size() && shots[nextShot_].step - engine_.sim.stepCount <= kMaxStepsPerFrame)
             return canvas;
+        // The picture a blending room change starts from is taken now or never.
+        if (engine_.schedule.captureRequested) return canvas;
         return nullptr;
     }
 

@@ -1,5 +1,6 @@
 #include "app/state_dump.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -140,6 +141,68 @@ void addScenes(json& out, const Engine& engine) {
     out["functions"] = std::move(functions);
 }
 
+// Each running effect with its current level; effects that fade keep their entry until
+// they have faded out.
+json effects(const Engine& engine) {
+    const EffectsState& e = engine.effects;
+    json out = json::array();
+    auto add = [&](const char* kind, double level) { out.push_back({{"kind", kind}, {"level", level}}); };
+    for (int slot = 1; slot <= kLightningSlots; ++slot)
+        if (e.lightning[size_t(slot - 1)].active) out.push_back({{"kind", "lightning"}, {"slot", slot}, {"level", 255}});
+    const std::pair<const char*, const FadingOverlay*> fading[] = {
+        {"fog", &e.fog}, {"noise", &e.noise}, {"colornoise", &e.colourNoise}};
+    for (const auto& [kind, overlay] : fading)
+        if (overlay->on || overlay->current > 0) add(kind, overlay->current);
+    if (e.scanlines.on) add("scanlines", e.scanlines.level);
+    if (e.monitor.on) add("monitor", e.monitor.level);
+    if (e.super8.on) add("super8", e.super8.flicker);
+    if (e.slowMotion.on || e.slowMotion.current != 255) add("slowmotion", e.slowMotion.current);
+    if (e.flip) add("flip", 1);
+    if (e.mirror) add("mirror", 1);
+    if (e.pixelate.on) add("pixelate", e.pixelate.level);
+    static constexpr const char* kBlooms[] = {"bloom", "darkbloom", "whoosh", "hell", "art"};
+    if ((e.bloom.on || e.bloom.amount > 0) && e.bloom.type >= 1 && e.bloom.type <= 5)
+        add(kBlooms[e.bloom.type - 1], e.bloom.amount);
+    if (e.heat.on || e.heat.ticksLeft > 0) add("heat", e.heat.ticksLeft);
+    if (e.motionBlur.on) add("motionblur", e.motionBlur.strength);
+    if (!e.drugged.settled) add("drugged", e.drugged.amount);
+    if (e.zoom.on || e.zoom.current != 100) add("zoom", e.zoom.current);
+    if (e.underwater.on) add("underwater", e.underwater.phase);
+    if (engine.render.classicDark) add("classicdark", 1);
+    if (e.whiteFlash.on || e.whiteFlash.level > 0) add("whiteflash", e.whiteFlash.level);
+    return out;
+}
+
+json particles(const Engine& engine) {
+    const ParticleState& p = engine.particles;
+    int alive = 0;
+    for (const Particle& particle : p.particles) alive += particle.alive ? 1 : 0;
+    return {{"count", alive},
+            {"running", p.running},
+            {"object", engine.objects.valid(p.objectIndex) ? utf8(engine.objects[p.objectIndex].name) : std::string()},
+            {"speed", p.speed},
+            {"amount", 151 - p.spawnInterval},
+            {"direction", p.direction},
+            {"rotation", p.rotation},
+            {"variation", p.variation},
+            {"view", p.view},
+            {"wind", json::array({p.windX, p.windY})}};
+}
+
+// The running screen change; progress runs from 0 to 0.5 while the old room goes and
+// on to 1 while the new one comes.
+json transition(const Engine& engine) {
+    const std::string& state = engine.screenState;
+    // An empty screen is part of a change only while the next room is on its way.
+    const bool changing = state == "fadeout" || state == "fadein" ||
+                          (state == "leer" && (!engine.sim.pendingRoomCommand.empty() || engine.sim.roomLoadCountdown > 0));
+    if (!changing) return nullptr;
+    const double level = std::clamp(engine.schedule.fadeLevel, 0, 255) / 255.0;
+    const double progress = state == "fadeout" ? (1 - level) / 2 : state == "fadein" ? 0.5 + level / 2 : 0.5;
+    return {{"kind", engine.fadeKind}, {"state", utf8(state)}, {"level", engine.schedule.fadeLevel},
+            {"progress", progress}};
+}
+
 // The hover target's code, the action line of the last frame and the item in hand.
 void addPointer(json& out, const Engine& engine) {
     out["hoverTarget"] = utf8(engine.schedule.interaction.hoverTarget);
@@ -172,6 +235,9 @@ json stateToJson(const Engine& engine) {
     addTexts(out, engine);
     addScenes(out, engine);
     addInterface(out, engine);
+    out["effects"] = effects(engine);
+    out["particles"] = particles(engine);
+    out["transition"] = transition(engine);
     return out;
 }
 

@@ -153,14 +153,15 @@ TextureId uploadTile(Canvas& canvas, const Picture& picture, const TileGeometry&
     return canvas.createTexture(pixels, colourKey, alpha.empty() ? nullptr : alpha.data());
 }
 
-// The built-in hole: a dark disc with a rim on the transparent grey.
+// The built-in hole: a black square with a round hole of the transparent grey, the
+// mask the circle screen change closes in with.
 Picture holePicture() {
     constexpr int kSize = 256;
     Picture picture{kSize, kSize, std::vector<uint8_t>(size_t(kSize) * kSize * 4)};
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x) {
             const double dx = x - 127.5, dy = y - 127.5, distance = dx * dx + dy * dy;
-            const uint8_t level = distance < 112.0 * 112.0 ? 8 : distance < 120.0 * 120.0 ? 32 : 64;
+            const uint8_t level = distance < 124.0 * 124.0 ? 64 : 0;
             uint8_t* p = &picture.rgba[(size_t(y) * kSize + x) * 4];
             p[0] = p[1] = p[2] = level;
             p[3] = 255;

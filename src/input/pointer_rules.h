@@ -24,8 +24,8 @@ inline bool taskbarTakesMouse(const Engine& engine) {
 
 // The mouse as the room sees it under the flip and mirror effects.
 inline Point flippedMouse(const Engine& engine, Point at) {
-    return {engine.render.screenMirrored ? engine.gameWidth - at.x : at.x,
-            engine.render.screenFlipped ? engine.gameHeight - at.y : at.y};
+    return {engine.effects.mirror ? engine.gameWidth - at.x : at.x,
+            engine.effects.flip ? engine.gameHeight - at.y : at.y};
 }
 
 }  // namespace tessaly

@@ -68,6 +68,10 @@ public:
     virtual void setAntialias(bool on) = 0;
 
     virtual void fillRect(const RectF& rect, Colour colour, BlendMode blend) = 0;
+    // Writes the colour as it is, alpha included, over the rectangle within the clip:
+    // the one way to make pixels transparent again (every other call skips
+    // fully transparent pixels). Effects erase parts of their targets with it.
+    virtual void eraseRect(const RectF& rect, Colour colour) = 0;
     virtual void frameRect(const RectF& rect, Colour colour, BlendMode blend) = 0;
     virtual void fillQuad(const PointF (&points)[4], const Colour (&colours)[4], BlendMode blend) = 0;
     virtual void line(PointF from, PointF to, Colour fromColour, Colour toColour, BlendMode blend) = 0;

@@ -4,11 +4,13 @@
 #include <climits>
 #include <iterator>
 
+#include "render/effects.h"
 #include "render/interface.h"
 #include "render/layer_hooks.h"
 #include "render/mirrors.h"
 #include "render/sprites.h"
 #include "render/targets.h"
+#include "script/effect_switches.h"
 #include "world/lookup.h"
 
 namespace tessaly {
@@ -218,6 +220,7 @@ void startRendering(Engine& engine, Canvas* canvas) {
     const int scale = doubledMode(engine) ? 2 : 1;
     r.targetDrawWidth = r.targetWidth * scale;
     r.targetDrawHeight = r.targetHeight * scale;
+    engine.effects.antialias = configuredSmoothing(engine);
     if (!doubledMode(engine)) return;
     r.effectsRendering = true;
     r.effectsReady = false;
@@ -229,18 +232,25 @@ FrameResult renderFrame(Engine& engine, Canvas* canvas) {
     if (engine.sim.realTimeWaitActive) return {};
     const FrameResult result{true, !skippingCutscene(engine)};
     advanceFrameState(engine);
-    if (!canvas) return result;
-    RenderState& r = engine.render;
-    renderMirrorPictures(engine, *canvas);
-    if (r.effectsRendering) renderSceneTarget(engine, *canvas);
-    if (result.present)
-        canvas->renderDevice(kBlack, r.slideX == 0 && r.slideY == 0, [&] { deviceRender(engine, *canvas); });
+    captureSnapshot(engine, canvas);
+    if (canvas) {
+        RenderState& r = engine.render;
+        if (r.appliedAntialias != engine.effects.antialias) {
+            r.appliedAntialias = engine.effects.antialias;
+            canvas->setAntialias(r.appliedAntialias);
+        }
+        renderMirrorPictures(engine, *canvas);
+        if (r.effectsRendering) renderSceneTarget(engine, *canvas);
+        if (result.present)
+            canvas->renderDevice(kBlack, r.slideX == 0 && r.slideY == 0, [&] { deviceRender(engine, *canvas); });
+    }
+    finishEffectFrame(engine);
     return result;
 }
 
 void finishFrame(Engine& engine, Canvas* canvas, const FrameResult& frame) {
     if (!frame.drawn) return;
-    if (canvas && frame.present) canvas->present();
+    if (canvas && frame.present && canvas->present()) ++engine.render.framesPresented;
     engine.render.frameParity ^= 1;
 }
 

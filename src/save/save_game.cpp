@@ -64,7 +64,10 @@ struct ReadResult {
 ReadResult readSlot(const Engine& engine, int slot) {
     ReadResult result;
     std::optional<fs::path> path = slotPath(engine, slot);
-    if (!path) return result;
+    if (!path) {
+        result.error = "there is no slot " + std::to_string(slot);
+        return result;
+    }
     std::optional<std::string> contents = readSmallFile(*path, kMaxSaveBytes, result.error);
     if (contents) result.parse = readSaveText(*contents);
     return result;

@@ -1,6 +1,7 @@
 #include "save/save_groups.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -84,8 +85,8 @@ Rgb readRgb(SaveReader& in) { return {in.integerIn(0, 255), in.integerIn(0, 255)
 
 void writeColour(SaveWriter& out, int colour) { out.integer(static_cast<uint32_t>(colour)); }
 int readColour(SaveReader& in) {
-    double value = in.fraction();
-    if (in.ok() && (value != static_cast<long long>(value) || value < INT32_MIN || value > UINT32_MAX))
+    const double value = in.fraction();
+    if (in.ok() && (value < INT32_MIN || value > UINT32_MAX || std::floor(value) != value))
         in.fail("a colour is not a 32-bit number");
     return in.ok() ? static_cast<int>(static_cast<uint32_t>(static_cast<long long>(value))) : 0;
 }

@@ -17,7 +17,8 @@ using Family = std::span<const CommandRow> (*)();
 
 // The families in dispatch order.
 constexpr std::array kFamilies = {controlFlowCommands, characterCommands, objectCommands, roomCommands,
-                                  variableCommands,    savedGameCommands, interactionCommands};
+                                  variableCommands,    savedGameCommands, effectCommands,
+                                  interactionCommands};
 
 // Commands executing commands (functions starting functions, after-skip commands)
 // nest; a script that recurses without end is cut off here, by depth and by the

@@ -6,10 +6,12 @@
 
 #include "sim/animation.h"
 #include "sim/camera.h"
+#include "sim/effects.h"
 #include "sim/live_update.h"
 #include "sim/movement.h"
 #include "sim/overlay_fades.h"
 #include "sim/pacing.h"
+#include "sim/particles.h"
 #include "script/room_change.h"
 #include "sim/scheduler.h"
 #include "world/clock.h"
@@ -102,13 +104,6 @@ Flow stageDoubleClickWindow(Engine& engine) {
 // 12
 Flow stageMenuOpen(Engine& engine) { return engine.sim.menuOpen ? Flow::skipRest : Flow::next; }
 
-// 16. Screen effects join here; the step rate (speed factor, skipped cutscene) is
-// already kept current because pacing depends on it.
-Flow stageScreenEffects(Engine& engine) {
-    engine.sim.stepRate = targetStepRate(engine);
-    return Flow::next;
-}
-
 // 20. A key-down that no script tested expires when its countdown runs out.
 Flow stageInputCountdowns(Engine& engine) {
     for (KeyState& key : engine.script.keyStates) {
@@ -142,8 +137,8 @@ constexpr std::array<Stage, 35> kStages = {
     stageMenuOpen,                      // 12
     passThrough,                          // 13. Re-substitution of 500 text lines a step; filled by text substitution.
     passThrough,                          // 14. Fade-in and fade-out of text lines; filled by text drawing.
-    passThrough,                          // 15. Particle simulation with pre-warm passes; particle system.
-    stageScreenEffects,                 // 16
+    always<advanceParticles>,           // 15. Particle simulation with pre-warm passes.
+    always<advanceScreenEffects>,       // 16. Screen effects; slow motion sets the step rate.
     always<advanceColourFades>,         // 17. Colour fades of characters, the room and room objects.
     always<advanceSlideAndJiggle>,      // 18. Room slide and jiggle offsets.
     passThrough,                          // 19. Music ducking under speech; filled by audio.
@@ -161,7 +156,7 @@ constexpr std::array<Stage, 35> kStages = {
     always<advanceCharacterMovement>,   // 31. Character movement; releases sources waiting for a character.
     always<advanceCharacterFrames>,     // 32. Character animation frames.
     always<advanceItemFrames>,          // 33. Inventory item animation and frame scripts.
-    passThrough,                          // 34. Particle frames; filled by the particle system.
+    always<advanceParticleFrames>,      // 34. Particle frames.
     always<advanceRoomObjectFrames>,    // 35. Room object frames and their scripts.
 };
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "world/effects_state.h"
 #include "world/records.h"
 #include "world/schedule_state.h"
 #include "world/keyboard_state.h"
@@ -202,6 +203,8 @@ struct Engine {
     SimState sim;
     MotionState motion;
     RenderState render;
+    EffectsState effects;
+    ParticleState particles;
     SaveState saves;
     KeyboardState keyboard;
     PointerState pointer;

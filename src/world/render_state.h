@@ -40,13 +40,14 @@ struct RenderState {
     // Frames drawn in the last whole second of the frame loop's clock (the status line,
     // the menu's first opening).
     int framesPerSecond = 0;
+    // Frames that went to the screen; a frame equal to the one shown does not.
+    int64_t framesPresented = 0;
     // The classicdark effect: objects and characters drawn as dark shapes, no
     // backgrounds or particles.
     bool classicDark = false;
-    // The flip and mirror screen effects: the picture is shown upside down or mirrored,
-    // and the hover tests the room with the mouse flipped alike.
-    bool screenFlipped = false;
-    bool screenMirrored = false;
+    // Texture smoothing last given to the canvas (the canvas starts smoothing); effects
+    // that switch it are applied at the next drawn frame.
+    bool appliedAntialias = true;
 
     // Screen mode. The 320-wide modes draw everything into a target shown at twice its
     // size; targetDraw* is the size a target takes on the output.

@@ -78,6 +78,7 @@ struct ScheduleState {
     int fadeLevel = 0;
     int nextFadeKind = -1;
     bool captureRequested = false;  // kinds 6 and 7 blend from a picture of the last frame
+    bool snapshotHeld = false;      // the picture was taken; the blend draws it until "voll"
 
     OverlayRoomState subRoom;
     CoinState coin;

@@ -122,6 +122,64 @@ TEST(FrameLoop, ScreenshotShowsTheRoomOfTheStartScript) {
     }
 }
 
+// In a window (of the offscreen driver: no display needed) a frame equal to the one on
+// screen is not presented again: once a still room shows, presents stop, while a room
+// whose object changes picture every step keeps presenting.
+TEST(FrameLoop, AWindowPresentsOnlyFramesThatChange) {
+    struct Case {
+        const char* name;
+        int frames;  // pictures of the room's object, one a step
+        bool keepsPresenting;
+    };
+    for (const Case c : {Case{"still", 1, false}, Case{"animated", 2, true}}) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        GameBuilder g = test::smallGame();
+        g.header.fadeKind = 0;
+        g.rooms[0].background = "wall";
+        g.addMedia(build::Archive::gfx, "wall", "bmp", solidBitmap(640, 480, 0x336699));
+        build::ObjectDef lamp;
+        lamp.name = "lamp";
+        build::State state;
+        state.delay = 1;
+        for (int f = 1; f <= c.frames; ++f) {
+            const std::string image = "lamp" + std::to_string(f);
+            g.addMedia(build::Archive::gfx, image, "bmp", solidBitmap(16, 16, f == 1 ? 0xFF0000 : 0x00FF00));
+            build::Frame frame;
+            frame.image = image;
+            state.frames.push_back(frame);
+        }
+        lamp.states = {state};
+        g.objects = {lamp};
+        build::PlacedObject placed;
+        placed.name = placed.object = "lamp";
+        placed.x = placed.y = 100;
+        g.rooms[0].objects = {placed};
+        g.cutscenes[0].script = {"loadroom (hall)"};
+        ASSERT_EQ(g.writeGameFolder(dir.path()), std::nullopt);
+
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        Session session;
+        CommandLine line;
+        line.window = true;
+        if (auto failure = startGame(session, line, dir.path())) {
+            shutdownGame(session);
+            GTEST_SKIP() << "no offscreen window: " << failure->message;
+        }
+        session.engine->services.runCommandLine = [](Engine& e, const std::string& l) { runCommandLine(e, l); };
+        FrameLoopOptions options;
+        options.maxSteps = 15;  // the room is shown
+        runFrameLoop(session, options);
+        const int64_t shown = session.engine->render.framesPresented;
+        options.maxSteps = 30;
+        runFrameLoop(session, options);
+        EXPECT_GT(shown, 0);
+        EXPECT_EQ(session.engine->render.framesPresented > shown, c.keepsPresenting);
+        shutdownGame(session);
+        unsetenv("SDL_VIDEODRIVER");
+    }
+}
+
 TEST(FrameLoop, StopSignalEndsTheLoopBeforeAnotherStep) {
     RunningGame game;
     volatile std::sig_atomic_t stop = 1;

@@ -56,6 +56,7 @@ public:
     void setClipRect(std::optional<RectF>) override {}
     void setAntialias(bool) override {}
     void fillRect(const RectF&, Colour, BlendMode) override {}
+    void eraseRect(const RectF&, Colour) override {}
     void frameRect(const RectF&, Colour, BlendMode) override {}
     void fillQuad(const PointF (&)[4], const Colour (&)[4], BlendMode) override {}
     void line(PointF, PointF, Colour, Colour, BlendMode) override {}
@@ -342,10 +343,10 @@ TEST_F(ImageSlots, HoleImageIsSlotOneWithItsGreyKeyedOut) {
     const auto& t = texture(hole, 0);
     EXPECT_EQ(t.width, 256);
     EXPECT_EQ(t.colourKey, Colour{0x404040});
-    EXPECT_EQ(std::vector<int>(t.rgba.begin(), t.rgba.begin() + 3), (std::vector<int>{64, 64, 64}))
-        << "the corner is background";
+    EXPECT_EQ(std::vector<int>(t.rgba.begin(), t.rgba.begin() + 3), (std::vector<int>{0, 0, 0}))
+        << "the corner is black";
     const size_t centre = (128 * 256 + 128) * 4;
-    EXPECT_NE(t.rgba[centre], 64) << "the middle is drawn";
+    EXPECT_EQ(t.rgba[centre], 64) << "the middle is the transparent hole";
 
     loadimage(engine, "\"\"hole\"\"");
     EXPECT_EQ(hole.refCount, 2);

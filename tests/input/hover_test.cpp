@@ -79,7 +79,7 @@ TEST_F(Hover, MirroredCharacterBoxTurnsAboutItsAnchor) {
 
 TEST_F(Hover, FlipTestsTheRoomUpsideDown) {
     addObject(hall, "sign", 100, 10, 100, 50, {"on (click) {}"});
-    engine.render.screenFlipped = true;
+    engine.effects.flip = true;
     move(150, 450);  // 480 - 450 = 30
     EXPECT_EQ(hover(), "obj1");
     move(150, 30);

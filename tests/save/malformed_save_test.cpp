@@ -112,6 +112,7 @@ TEST_F(BadFiles, HugeCountsAndUnknownLines) {
              {"text output 1001", "z;1001;no;;;0;0;1;0;0;;0;0;no;0;0"},
              {"group 26", "g;26;gang;;;;;;;;;;;;;;;;;;;;"},
              {"an unknown tag", "q;1"},
+             {"a colour beyond any integer", "z;3;no;;;0;0;1;1.67e+63;0;;0;0;no;0;0"},
              {"a state of 300", "o;hall;door;1;-1;0;0;0;0;255;255;255;255;255;255;0"},
          }) {
         std::vector<std::string> lines = good;

@@ -113,7 +113,7 @@ struct PixelBox {
 
 // One recorded step of a frame. A frame is recorded first and only executed when its
 // pixels are needed: when it is presented and differs from the frame on screen, when
-// pixels are read, or before textures change.
+// pixels are read, or before a texture is released.
 struct Command {
     enum Kind : uint8_t { surface, clip, clear, draw } kind = draw;
     Program program = keyed;
@@ -157,6 +157,7 @@ public:
     void setClipRect(std::optional<RectF> clip) override;
     void setAntialias(bool on) override;
     void fillRect(const RectF& rect, Colour colour, BlendMode blend) override;
+    void eraseRect(const RectF& rect, Colour colour) override;
     void frameRect(const RectF& rect, Colour colour, BlendMode blend) override;
     void fillQuad(const PointF (&points)[4], const Colour (&colours)[4], BlendMode blend) override;
     void line(PointF from, PointF to, Colour fromColour, Colour toColour, BlendMode blend) override;
@@ -407,6 +408,14 @@ void GlCanvas::renderDevice(Colour clearColour, bool clear, const std::function<
 // afterwards, so passes may nest.
 void GlCanvas::drawOn(Surface surface, Colour clearColour, bool clear, const std::function<void()>& draw) {
     closeBatch();
+    // Nothing recorded on the back buffer alone (a frame drawn but not presented) shows
+    // through its clear: the frame starts over, as if it had been presented.
+    if (clear && surface.framebuffer == backFramebuffer_ && !drawsOnTargets_ && executedCommands_ == 0 &&
+        surface_.framebuffer == backFramebuffer_) {
+        const bool texturesChanged = texturesChanged_;
+        startFrame();
+        texturesChanged_ = texturesChanged;
+    }
     const Surface saved = surface_;
     surface_ = surface;
     bindSurface();
@@ -780,6 +789,28 @@ void GlCanvas::pushRect(GLuint texture, const RectF& r, Colour colour, BlendMode
 
 void GlCanvas::fillRect(const RectF& rect, Colour colour, BlendMode blend) {
     pushRect(whiteTexture_, rect, colour, blend);
+}
+
+// A clear under a scissor cut to the clip: exact colour and alpha, no blending, no
+// discard. Pixel edges are rounded like the clip's.
+void GlCanvas::eraseRect(const RectF& rect, Colour colour) {
+    closeBatch();
+    RectF area = rect;
+    if (surface_.clip) {
+        const RectF& c = *surface_.clip;
+        const float left = std::max(area.x, c.x), top = std::max(area.y, c.y);
+        const float right = std::min(area.x + area.width, c.x + c.width);
+        const float bottom = std::min(area.y + area.height, c.y + c.height);
+        area = {left, top, std::max(0.0f, right - left), std::max(0.0f, bottom - top)};
+    }
+    if (area.width <= 0 || area.height <= 0) return;
+    const std::optional<RectF> saved = surface_.clip;
+    surface_.clip = area;
+    applyClip();
+    record({.kind = Command::clear, .a = int(colour)});
+    if (surface_.framebuffer == backFramebuffer_) deviceDrawn_ = true;
+    surface_.clip = saved;
+    applyClip();
 }
 
 // Four one-pixel bars, so corners are covered exactly once.

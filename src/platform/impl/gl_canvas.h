@@ -1,5 +1,6 @@
-// The Canvas over OpenGL 3.3 core. The game always draws into an offscreen back buffer
-// of a fixed size; present() scales it into the window.
+// The Canvas over OpenGL 3.3 core. The game draws onto a back buffer of a fixed size;
+// present() scales it into the window, or, when the window shows it 1:1, runs the
+// frame straight into the window and fills the back buffer only when it is read.
 #pragma once
 
 #include <functional>

@@ -1,0 +1,162 @@
+// Cost of the heaviest effects: bloom, motion blur, heat, 500 particles and a lightning
+// bolt over a room with a full-screen background, drawn through renderFrame and
+// finishFrame on the headless offscreen canvas (one process step's effect and particle
+// work a frame), beside the minimal SDL + OpenGL loop at the same size; and the same
+// room without effects. Wall time and process CPU time a frame, best of a few rounds,
+// with the load average, since the machine may be shared.
+//
+//   tessaly_bench_effects [FRAMES] [ROUNDS]
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "data/images.h"
+#include "minimal_loop.h"
+#include "platform/window.h"
+#include "render/frame.h"
+#include "script/interpreter.h"
+#include "sim/effects.h"
+#include "sim/particles.h"
+
+namespace tessaly {
+namespace {
+
+constexpr double kTargetCostRatio = 3.0;
+using Clock = std::chrono::steady_clock;
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void buildRoom(Engine& engine, Canvas& canvas, int width, int height) {
+    engine.services.canvas = &canvas;
+    engine.gameWidth = engine.displayWidth = width;
+    engine.gameHeight = engine.displayHeight = height;
+    engine.cellSize = width / 32;
+    engine.imageSlotCount = 100;
+    createHoleImage(engine);
+    Rroom room;
+    room.name = "hall";
+    room.width = width;
+    room.height = height;
+    Rimages& wall = engine.imageSlot(2);
+    setSlotPicture(engine, wall, Picture{width, height, bench::testPattern(width, height)}, std::nullopt, {});
+    wall.name = "wall";
+    wall.refCount = 1;
+    room.backgroundImage = "wall";
+    engine.rooms.add(std::move(room));
+    Rimages& flake = engine.imageSlot(3);
+    setSlotPicture(engine, flake, Picture{12, 12, bench::testPattern(12, 12)}, std::nullopt, {});
+    flake.name = "\"flake";
+    flake.refCount = 1;
+    Robj snow;
+    snow.name = "snow";
+    snow.width = snow.height = 12;
+    snow.frames[1].edit(1).image = "flake";
+    engine.objects.add(std::move(snow));
+    engine.currentRoom = 1;
+    engine.screenState = "voll";
+    startRendering(engine, &canvas);
+}
+
+void startEffects(Engine& engine) {
+    for (const char* line : {"starteffect (bloom; 20)", "starteffect (motionblur; 30)", "starteffect (heat)",
+                             "starteffect (lightning; 1; 20; 10; 500; 400; 255; 255; 200; 12; 30; 2)",
+                             "setparticles (snow; 3; 151; 20; 3; 30)", "startparticles (fast)"})
+        executeCommand(engine, line);
+    // bloom, motion blur and heat switch each other off when started; run them together
+    engine.effects.bloom.on = engine.effects.motionBlur.on = engine.effects.heat.on = true;
+    engine.effects.heat.ticksLeft = 1;
+    advanceParticles(engine);
+}
+
+struct Cost {
+    double fps = 0, cpuMillis = 0;
+};
+
+Cost measure(int frames, int width, int height, bool effects) {
+    WindowSettings settings;
+    settings.headless = true;
+    settings.backBufferWidth = width;
+    settings.backBufferHeight = height;
+    std::string error;
+    auto window = createWindow(settings, error);
+    if (!window) {
+        std::fprintf(stderr, "window: %s\n", error.c_str());
+        return {};
+    }
+    Canvas& canvas = window->canvas();
+    Engine engine;
+    buildRoom(engine, canvas, width, height);
+    if (effects) startEffects(engine);
+    auto tick = [&] {
+        if (effects) {
+            advanceParticles(engine);
+            advanceScreenEffects(engine);
+            advanceParticleFrames(engine);
+        }
+        finishFrame(engine, &canvas, renderFrame(engine, &canvas));
+    };
+    for (int i = 0; i < 12; ++i) tick();  // warm-up of the effects path and the trails
+    canvas.readPixels(-1, 0, 0, 1, 1);
+    const auto start = Clock::now();
+    const double cpuStart = cpuSeconds();
+    for (int i = 0; i < frames; ++i) tick();
+    canvas.readPixels(-1, 0, 0, 1, 1);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpu = cpuSeconds() - cpuStart;
+    releaseAllImageTextures(engine);
+    return {frames / seconds, cpu * 1000 / frames};
+}
+
+double loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    double load = -1;
+    in >> load;
+    return load;
+}
+
+int parse(const char* text, int fallback, int most) {
+    if (!text) return fallback;
+    const int value = std::atoi(text);
+    return value > 0 && value <= most ? value : fallback;
+}
+
+}  // namespace
+}  // namespace tessaly
+
+int main(int argc, char** argv) {
+    using namespace tessaly;
+    const int frames = parse(argc > 1 ? argv[1] : nullptr, 300, 100000);
+    const int rounds = parse(argc > 2 ? argv[2] : nullptr, 3, 100);
+    std::printf("%d frames a round, headless, uncapped, best of %d rounds; load average %.2f at start\n", frames,
+                rounds, loadAverage());
+    for (auto [width, height] : {std::pair{640, 480}, {1024, 768}}) {
+        double minimal = 0;
+        Cost plain, heavy;
+        for (int round = 0; round < rounds; ++round) {
+            minimal = std::max(minimal, bench::minimalFramesPerSecond(frames, width, height, true));
+            const Cost p = measure(frames, width, height, false), h = measure(frames, width, height, true);
+            if (p.fps > plain.fps) plain = p;
+            if (h.fps > heavy.fps) heavy = h;
+        }
+        if (minimal <= 0 || plain.fps <= 0 || heavy.fps <= 0) return 1;
+        const double ratio = minimal / heavy.fps;
+        std::printf("%d x %d\n", width, height);
+        std::printf("  %-36s %8.1f frames/s\n", "minimal SDL + OpenGL (smoothed):", minimal);
+        std::printf("  %-36s %8.1f frames/s  %.2f ms CPU a frame\n", "plain room, no effect:", plain.fps,
+                    plain.cpuMillis);
+        std::printf("  %-36s %8.1f frames/s  %.2f ms CPU a frame  cost %.2f x minimal (%s, target at most %.1f)\n",
+                    "bloom+blur+heat+500 particles+bolt:", heavy.fps, heavy.cpuMillis, ratio,
+                    ratio <= kTargetCostRatio ? "met" : "NOT met", kTargetCostRatio);
+    }
+    std::printf("load average %.2f at the end\n", loadAverage());
+    return 0;
+}
