@@ -1,26 +1,22 @@
 #include "app/input_dispatch.h"
 
 #include "input/keyboard.h"
-#include "input/menu.h"
+#include "input/mouse.h"
 
 namespace tessaly {
 
 namespace {
 
-void trackMouse(Engine& engine, const InputEvent& event) { engine.sim.mousePosition = {event.x, event.y}; }
+// Events carry back-buffer pixels; the game sees its own pixels.
+Point at(const Engine& engine, const InputEvent& event) { return gamePosition(engine, event.x, event.y); }
+
+MouseButton buttonOf(const InputEvent& event) { return static_cast<MouseButton>(event.button); }
+
+void onMouseMove(Engine& engine, const InputEvent& event) { mouseMoved(engine, at(engine, event)); }
+void onMouseDown(Engine& engine, const InputEvent& event) { mouseDown(engine, buttonOf(event), at(engine, event)); }
+void onMouseUp(Engine& engine, const InputEvent&) { mouseUp(engine); }
+void onWheel(Engine& engine, const InputEvent& event) { mouseWheel(engine, event.wheel); }
 void notYetHandled(Engine&, const InputEvent&) {}
-
-// While the built-in menu is open the pointer works only the menu: the room behind it
-// gets no hover and no clicks.
-void mouseMove(Engine& engine, const InputEvent& event) {
-    trackMouse(engine, event);
-    if (engine.sim.menuOpen) menuHover(engine, event.x, event.y);
-}
-
-void mouseDown(Engine& engine, const InputEvent& event) {
-    trackMouse(engine, event);
-    if (engine.sim.menuOpen) menuClick(engine);
-}
 
 // A key down of Backspace, Tab, Enter or Escape also types its character, as the
 // keyboard of the original system does.
@@ -39,10 +35,10 @@ using Handler = void (*)(Engine&, const InputEvent&);
 
 // Indexed by InputKind.
 constexpr Handler kHandlers[] = {
-    mouseMove,      // mouseMove
-    mouseDown,      // mouseDown
-    trackMouse,     // mouseUp
-    notYetHandled,  // wheel
+    onMouseMove,    // mouseMove
+    onMouseDown,    // mouseDown
+    onMouseUp,      // mouseUp
+    onWheel,        // wheel
     keyDownEvent,   // keyDown
     keyUpEvent,     // keyUp
     textEvent,      // text

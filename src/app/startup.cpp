@@ -16,6 +16,7 @@
 #include "data/images.h"
 #include "data/media.h"
 #include "data/sounds.h"
+#include "input/mouse.h"
 #include "platform/files.h"
 #include "platform/impl/ffmpeg_video.h"
 #include "platform/impl/openal_audio.h"
@@ -290,7 +291,11 @@ std::string windowTitle(const Startup& s) {
 // The engine draws, moves the pointer and shows error boxes through the window.
 void connectWindow(Engine& engine, Window& window, bool headless) {
     engine.services.canvas = &window.canvas();
-    engine.services.movePointer = [&window](int x, int y) { window.setMousePosition(x, y); };
+    // Game pixels to back-buffer pixels: the 320-wide modes are shown doubled.
+    engine.services.movePointer = [&window, &engine](int x, int y) {
+        const int scale = engine.gameWidth == 320 ? 2 : 1;
+        window.setMousePosition(x * scale, y * scale);
+    };
     if (headless) return;  // errors go to stderr and the console log
     engine.services.errorMessage = [&engine](const std::string& message) {
         showError(engine.gameName, message, false);
@@ -327,6 +332,7 @@ Failure startGraphics(Startup& s) {
     createHoleImage(s.engine);
     if (auto error = loadFonts(s.engine)) return fail(*error);
     preloadGameImages(s.engine);
+    startMouse(s.engine);  // needs the interface rooms looked up
     startRendering(s.engine, s.engine.services.canvas);
     if (needWindow) createEffectTargets(s.session);
     startAudio(s.session);

@@ -289,6 +289,14 @@ json transition(const Engine& engine) {
             {"progress", progress}};
 }
 
+// The hover target's code, the action line of the last frame and the item in hand.
+void addPointer(json& out, const Engine& engine) {
+    out["hoverTarget"] = utf8(engine.schedule.interaction.hoverTarget);
+    out["actionText"] = utf8(engine.script.actionText);
+    const int held = engine.pointer.heldItem;
+    out["itemInHand"] = engine.items.valid(held) ? utf8(engine.items[held].name) : std::string();
+}
+
 }  // namespace
 
 json stateToJson(const Engine& engine) {
@@ -307,6 +315,7 @@ json stateToJson(const Engine& engine) {
         {"currentAction", utf8(engine.script.currentAction)},
         {"language", engine.script.currentLanguage},
     };
+    addPointer(out, engine);
     addWorld(out, engine);
     addVariables(out, engine);
     addInventories(out, "globalInventories", "globalInventoryCounts", engine.inventoryItems, engine.inventoryCounts);

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "render/effects.h"
+#include "render/interface.h"
 #include "render/layer_hooks.h"
 #include "render/mirrors.h"
 #include "render/sprites.h"
@@ -200,6 +201,8 @@ void advanceFrameState(Engine& engine) {
     const bool stepRan = engine.sim.stepCount != r.lastFrameStep;
     r.lastFrameStep = engine.sim.stepCount;
     if (stepRan && sceneDrawn(engine)) updateSceneScales(engine);
+    composeActionText(engine);
+    parkPointer(engine);
 }
 
 }  // namespace

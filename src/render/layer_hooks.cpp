@@ -4,9 +4,7 @@ namespace tessaly {
 
 // Nothing of these layers is drawn yet; their subsystems fill them in.
 
-void drawInterfaceRooms(Engine&, Canvas&) {}
 void drawActionText(Engine&, Canvas&) {}
-void drawCursor(Engine&, Canvas&) {}
 void drawHoverName(Engine&, Canvas&) {}
 
 }  // namespace tessaly

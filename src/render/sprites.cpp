@@ -158,6 +158,22 @@ void drawImageTiles(Canvas& canvas, const Rimages& image, float x, float y, Colo
         }
 }
 
+void drawImageStretchedTiles(Canvas& canvas, const Rimages& image, const RectF& rect, Colour tint, BlendMode blend) {
+    if (image.width <= 0 || image.height <= 0) return;
+    const float sx = rect.width / float(image.width), sy = rect.height / float(image.height);
+    for (int row = 1; row <= image.tileRows; ++row)
+        for (int column = 1; column <= image.tileColumns; ++column) {
+            const size_t index = size_t((row - 1) * image.tileColumns + column - 1);
+            if (index >= image.tiles.size() || !image.tiles[index]) continue;
+            // The tile's texture may be larger than its pixels (power-of-two sizes); the
+            // padding is transparent and stretches along.
+            const TileGeometry tile = tileGeometry(image, column, row);
+            const RectF part{rect.x + float(tile.x) * sx, rect.y + float(tile.y) * sy, float(tile.textureWidth) * sx,
+                             float(tile.textureHeight) * sy};
+            canvas.drawImageStretched(image.tiles[index], part, tint, blend);
+        }
+}
+
 BlendMode imageBlend(const Rimages& image) { return image.hasAlpha ? BlendMode::alpha : BlendMode::opaque; }
 
 ObjectPlacement shownRoomPlacement(const Engine& engine) {

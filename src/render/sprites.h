@@ -33,6 +33,8 @@ Colour litColour(int red, int green, int blue, const Rgb& light, int alpha);
 const Rimages* loadedImage(const Engine& engine, int slot);
 // Draws every tile of an image at (x, y).
 void drawImageTiles(Canvas& canvas, const Rimages& image, float x, float y, Colour tint, BlendMode blend);
+// Draws an image stretched into a rectangle, each tile into its share of it.
+void drawImageStretchedTiles(Canvas& canvas, const Rimages& image, const RectF& rect, Colour tint, BlendMode blend);
 // Alpha for images with an alpha channel, opaque for the rest.
 BlendMode imageBlend(const Rimages& image);
 

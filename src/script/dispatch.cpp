@@ -17,7 +17,8 @@ using Family = std::span<const CommandRow> (*)();
 
 // The families in dispatch order.
 constexpr std::array kFamilies = {controlFlowCommands, characterCommands, objectCommands, roomCommands,
-                                  variableCommands,    textCommands,      savedGameCommands, effectCommands, soundCommands};
+                                  variableCommands,    textCommands,      savedGameCommands, effectCommands, soundCommands,
+                                  interactionCommands};
 
 // Commands executing commands (functions starting functions, after-skip commands)
 // nest; a script that recurses without end is cut off here, by depth and by the

@@ -58,6 +58,7 @@ std::span<const CommandRow> roomCommands();
 std::span<const CommandRow> variableCommands();
 std::span<const CommandRow> textCommands();
 std::span<const CommandRow> soundCommands();
+std::span<const CommandRow> interactionCommands();
 std::span<const CommandRow> savedGameCommands();
 std::span<const CommandRow> effectCommands();
 

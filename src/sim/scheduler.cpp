@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "script/interaction.h"
 #include "script/interpreter.h"
 #include "script/translate.h"
 #include "world/text.h"
@@ -288,13 +289,6 @@ void runLoops(Engine& engine) {
 // --- Walk-then-act ----------------------------------------------------------------------
 
 int goalCode(const Rroomchar& c) { return c.goalX * 1000 + c.goalY; }
-
-std::string actionOfCursor(const Engine& engine, int cursor) {
-    if (cursor < 1 || cursor > engine.mouse.cursorValue.size()) return {};
-    const int value = engine.mouse.cursorValue[cursor];
-    if (value < 3 || value - 2 > engine.actionNames.size()) return {};
-    return engine.actionNames[value - 2].key;
-}
 
 void fallBackAction(Engine& engine) {
     Rmouse& mouse = engine.mouse;

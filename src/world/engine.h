@@ -15,6 +15,7 @@
 #include "world/schedule_state.h"
 #include "world/keyboard_state.h"
 #include "world/motion_state.h"
+#include "world/pointer_state.h"
 #include "world/render_state.h"
 #include "world/save_state.h"
 #include "world/script_state.h"
@@ -222,6 +223,7 @@ struct Engine {
     ParticleState particles;
     SaveState saves;
     KeyboardState keyboard;
+    PointerState pointer;
 
     // The current archive password: the default until the game supplies its own. It is
     // a secret of the game: never logged, shown or written anywhere.

@@ -51,6 +51,10 @@ TEST(StateDump, WorldAsJsonWithUtf8TextsAndTheEnginesOwnValues) {
     engine.cutmode.active = true;
     engine.cutmode.name = "intro";
 
+    engine.schedule.interaction.hoverTarget = "ite1";
+    engine.script.actionText = "Use key";
+    engine.pointer.heldItem = 1;
+
     nlohmann::json j = stateToJson(engine);
     EXPECT_EQ(j["step"], 12);
     EXPECT_EQ(j["screenState"], "voll");
@@ -87,8 +91,9 @@ TEST(StateDump, WorldAsJsonWithUtf8TextsAndTheEnginesOwnValues) {
     EXPECT_EQ(j["fadeLevel"], 0);
     EXPECT_EQ(j["waits"]["loop2"], 5);
     EXPECT_EQ(j["currentAction"], "use");
-    // What the engine does not keep yet is left out rather than invented.
-    EXPECT_FALSE(j.contains("hoverTarget"));
+    EXPECT_EQ(j["hoverTarget"], "ite1");
+    EXPECT_EQ(j["actionText"], "Use key");
+    EXPECT_EQ(j["itemInHand"], "key");
 }
 
 TEST(StateDump, OverlayRoomsCursorAndLanguage) {

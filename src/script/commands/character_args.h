@@ -18,6 +18,9 @@ double characterCellSizeOf(const Engine& engine, const Rroomchar& character);
 // The cell a position lies in: trunc(position / cell) + 1 on both axes.
 Point cellAt(double x, double y, double cell);
 
+// A new walk toward the goal cell already set: queued states and carried rests go.
+void resetWalk(Rroomchar& c);
+
 // A facing 1 to 4 written in a field; 0 for anything else.
 int facingArgument(Engine& engine, std::string_view text);
 

@@ -31,12 +31,6 @@ void waitForWalker(Engine& engine, int character) {
 }
 
 // A new walk forgets what the last one left behind.
-void resetWalk(Rroomchar& c) {
-    c.carryX = c.carryY = 0;
-    c.nextStates.fill(0);
-    if (c.returnState > 0) c.returnState = 0;
-}
-
 Point currentCell(const Engine& engine, const Rroomchar& c) { return cellAt(c.x, c.y, characterCellSizeOf(engine, c)); }
 
 const Rcharacter* definitionOf(const Engine& engine, const Rroomchar& c) {
@@ -447,6 +441,12 @@ double characterCellSizeOf(const Engine& engine, const Rroomchar& character) {
     const int room = engine.rooms.find(character.roomName);
     const double cell = room >= 1 ? roomCellSize(engine, engine.rooms[room]) : engine.cellSize;
     return cell > 0 ? cell : 1.0;
+}
+
+void resetWalk(Rroomchar& c) {
+    c.carryX = c.carryY = 0;
+    c.nextStates.fill(0);
+    if (c.returnState > 0) c.returnState = 0;
 }
 
 Point cellAt(double x, double y, double cell) {

@@ -1,0 +1,175 @@
+#include "render/interface.h"
+
+#include "data/images.h"
+#include "render/layer_hooks.h"
+#include "render/sprites.h"
+#include "world/interface_layout.h"
+#include "world/lookup.h"
+
+namespace tessaly {
+
+namespace {
+
+constexpr int kWaitCursor = 10;
+constexpr float kCursorSize = 32;
+constexpr float kHandOffset = 16;
+
+std::string visibleInfo(const Engine& engine) {
+    const std::string& info = engine.schedule.interaction.infoText;
+    return info.size() > 1 ? info.substr(1) : std::string();
+}
+
+std::string actionLabel(const Engine& engine) {
+    const std::string& action = engine.script.currentAction;
+    if (action.empty()) return engine.header.idleActionText;
+    for (const ActionName& entry : engine.actionNames)
+        if (!entry.key.empty() && entry.key == action) return entry.label;
+    return {};
+}
+
+// The image of an item's current state and frame, loaded when first needed.
+const Rimages* itemImage(Engine& engine, int item) {
+    if (!engine.items.valid(item)) return nullptr;
+    const RItem& record = engine.items[item];
+    if (record.state < 1 || record.state > record.frames.size()) return nullptr;
+    const std::string& name = record.frames[record.state].at(record.frame[record.state]).image;
+    if (name.empty()) return nullptr;
+    int slot = findImage(engine, name);
+    if (slot < 1) {
+        loadimage(engine, "\"" + name);  // kept over room changes, as items are
+        slot = findImage(engine, name);
+    }
+    return loadedImage(engine, slot);
+}
+
+// The inventory area of an interface room, in the room's tint.
+void drawInventoryArea(Engine& engine, Canvas& canvas, const Rroom& room, Point extra, Colour tint) {
+    if (!room.inventoryShown) return;
+    const ShownInventory shown = shownInventory(engine);
+    for (int row = 1; row <= room.inventoryRows; ++row)
+        for (int column = 1; column <= room.inventoryColumns; ++column) {
+            const int item = itemInCell(engine, room, shown, column, row);
+            const Rimages* image = item ? itemImage(engine, item) : nullptr;
+            if (!image) continue;
+            const CellBox box = inventoryCell(engine, room, column, row, extra);
+            drawImageStretchedTiles(canvas, *image, {float(box.left), float(box.top), float(box.width), float(box.height)},
+                                    tint, BlendMode::alpha);
+        }
+}
+
+void drawRoomObjects(Engine& engine, Canvas& canvas, Rroom& room, Point offset, int alpha) {
+    const ObjectPlacement placement{offset.x, offset.y, alpha, false};
+    for (int slot = 1; slot <= static_cast<int>(room.objects.size()); ++slot) drawRoomObject(engine, canvas, room, slot, placement);
+}
+
+void drawBackdrop(Engine& engine, Canvas& canvas, const Rroom& room, Point at, Colour tint, bool faded) {
+    if (room.backgroundImage.empty()) return;
+    const Rimages* image = loadedImage(engine, findImage(engine, room.backgroundImage));
+    if (!image) return;
+    const BlendMode blend = image->hasAlpha || faded ? BlendMode::alpha : BlendMode::opaque;
+    drawImageTiles(canvas, *image, float(at.x), float(at.y), tint, blend);
+}
+
+// The sub-room and the coin: a room opened over the scene with a fade.
+void drawOverlayRoom(Engine& engine, Canvas& canvas, const OverlayRoomState& overlay, Point at) {
+    if (!overlay.open || overlay.fade.alpha <= 0 || !engine.rooms.valid(overlay.room)) return;
+    Rroom& room = engine.rooms[overlay.room];
+    drawBackdrop(engine, canvas, room, {at.x - room.scrollX, at.y - room.scrollY}, overlay.fade.colour,
+                 overlay.fadeTicks != 0);
+    drawRoomObjects(engine, canvas, room, at, overlay.fade.alpha);
+    drawInventoryArea(engine, canvas, room, at, overlay.fade.colour);
+}
+
+bool interfaceHidden(const Engine& engine) {
+    return (engine.cutmode.active && engine.cutmode.hideInterface) || engine.textmode.active ||
+           engine.script.customMenuOpen;
+}
+
+void drawTaskbar(Engine& engine, Canvas& canvas) {
+    if (!engine.taskbarEnabled || !engine.rooms.valid(engine.taskbarRoom) || interfaceHidden(engine) ||
+        engine.sim.menuOpen)
+        return;
+    Rroom& room = engine.rooms[engine.taskbarRoom];
+    const int alpha = engine.header.interfaceAlpha;
+    const Colour tint = packColour(255, 255, 255, alpha);
+    const Point at{0, taskbarOffsetY(engine)};
+    drawBackdrop(engine, canvas, room, {at.x - room.scrollX, at.y - room.scrollY}, tint, alpha < 255);
+    drawRoomObjects(engine, canvas, room, at, alpha);
+    drawInventoryArea(engine, canvas, room, at, tint);
+}
+
+void drawAlwaysOnRoom(Engine& engine, Canvas& canvas) {
+    if (!engine.rooms.valid(engine.overlayRoom) || interfaceHidden(engine)) return;
+    drawRoomObjects(engine, canvas, engine.rooms[engine.overlayRoom], {}, engine.header.interfaceAlpha);
+}
+
+bool cursorHidden(const Engine& engine) {
+    const bool sliding = engine.render.slideX != 0 || engine.render.slideY != 0;
+    if (engine.cutmode.active || engine.textEntry.active || sliding) return true;
+    return !engine.mouse.cursorShown && !engine.sim.menuOpen;
+}
+
+}  // namespace
+
+void composeActionText(Engine& engine) {
+    if (engine.screenState != "voll" || engine.cutmode.active || engine.textmode.active) return;
+    const InteractionState& ui = engine.schedule.interaction;
+    if (!ui.pendingActionText.empty())
+        engine.script.actionText = ui.pendingActionText;
+    else if (!ui.linkPrefix.empty())
+        engine.script.actionText = ui.linkPrefix + visibleInfo(engine);
+    else
+        engine.script.actionText = actionLabel(engine) + " " + visibleInfo(engine);
+}
+
+void parkPointer(Engine& engine) {
+    PointerState& p = engine.pointer;
+    const bool sliding = engine.render.slideX != 0 || engine.render.slideY != 0;
+    const bool hidden = engine.mouse.mouseDisabled && !engine.mouse.cursorShown && !engine.sim.menuOpen;
+    const bool away = engine.cutmode.active || engine.textEntry.active || sliding || hidden;
+    if (away && !p.cursorParked) {
+        p.cursorParked = true;
+        p.parked = engine.sim.mousePosition;
+    } else if (!away && p.cursorParked) {
+        p.cursorParked = false;
+        if (engine.services.movePointer) engine.services.movePointer(p.parked.x, p.parked.y);
+        engine.sim.mousePosition = p.parked;
+        if (engine.schedule.mouseMoved) engine.schedule.mouseMoved(engine);
+    }
+}
+
+int shownCursor(const Engine& engine) {
+    if (engine.screenState != "voll") return kWaitCursor;
+    if (engine.textmode.active) return 1;
+    return engine.mouse.currentCursor;
+}
+
+void drawInterfaceRooms(Engine& engine, Canvas& canvas) {
+    drawOverlayRoom(engine, canvas, engine.schedule.subRoom, {});
+    drawTaskbar(engine, canvas);
+    drawAlwaysOnRoom(engine, canvas);
+    drawOverlayRoom(engine, canvas, engine.schedule.coin, engine.schedule.coin.offset);
+}
+
+void drawCursor(Engine& engine, Canvas& canvas) {
+    if (cursorHidden(engine)) return;
+    const Rmouse& mouse = engine.mouse;
+    const int cursor = shownCursor(engine);
+    if (cursor < 1 || cursor > mouse.images.size()) return;
+    const int frame = mouse.frame[cursor];
+    const Point at = engine.sim.mousePosition;
+    const Point hot = mouse.hotspots[cursor];
+    const float left = float(at.x - hot.x), top = float(at.y - hot.y);
+    if (frame >= 1 && frame <= mouse.images[cursor].size() && !mouse.images[cursor][frame].empty())
+        if (const Rimages* image = loadedImage(engine, findImage(engine, mouse.images[cursor][frame])))
+            drawImageStretchedTiles(canvas, *image, {left, top, kCursorSize, kCursorSize}, 0xFFFFFFFF,
+                                    imageBlend(*image));
+    if (engine.pointer.heldItem == 0 || engine.header.headerFlag2 == 0 || engine.sim.menuOpen) return;
+    if (const Rimages* image = itemImage(engine, engine.pointer.heldItem)) {
+        const float side = float(inventoryCellBase(engine));
+        drawImageStretchedTiles(canvas, *image, {left + kHandOffset, top + kHandOffset, side, side}, 0xFFFFFFFF,
+                                imageBlend(*image));
+    }
+}
+
+}  // namespace tessaly
