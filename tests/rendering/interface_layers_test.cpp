@@ -1,6 +1,5 @@
 // The menu and the developer displays over a black room: their boxes, fills and
-// dimming (the letters are text drawing's own tests). Built once text drawing exists.
-#ifdef TESSALY_HAVE_TEXT_LAYERS
+// dimming (the letters are text drawing's own tests).
 #include "render_fixture.h"
 
 namespace tessaly {
@@ -48,4 +47,3 @@ TEST_F(InterfaceLayersTest, GameInfoPagesDimTheScreen) {
 
 }  // namespace
 }  // namespace tessaly
-#endif
