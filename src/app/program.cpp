@@ -158,11 +158,13 @@ private:
 
         session_.stopSignal = stopSignal_;
         if (auto failure = startGame(session_, line, gameFolder(line))) {
-            // A start-up cut short by a signal (an extraction stopped) ends quietly.
+            // A start-up cut short by a signal (an extraction stopped, so a later step
+            // finds its files missing) is the player's request to end: quiet, and a
+            // normal end.
             bool stopped = stopSignal_ && *stopSignal_;
             if (!failure->message.empty() && !stopped) reportStartupFailure(failure->message);
             shutdownGame(session_);
-            return kExitStartupFailure;
+            return stopped ? kExitOk : kExitStartupFailure;
         }
         runExecLines(session_, execLines_);
         FrameLoopOptions options{line.steps, line.screenshots, replay ? &*replay : nullptr, stopSignal_};
