@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "platform/impl/gl_functions.h"
 
@@ -39,6 +40,16 @@ std::vector<uint8_t> testPattern(int width, int height) {
 }
 
 double minimalFramesPerSecond(int frames, int width, int height, bool smooth) {
+    MinimalLoop loop;
+    loop.width = width;
+    loop.height = height;
+    loop.smooth = smooth;
+    loop.frames = frames;
+    return runMinimalLoop(loop);
+}
+
+double runMinimalLoop(const MinimalLoop& loop) {
+    const int width = loop.width, height = loop.height;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
@@ -55,7 +66,7 @@ double minimalFramesPerSecond(int frames, int width, int height, bool smooth) {
         std::fprintf(stderr, "OpenGL: %s\n", context ? error.c_str() : SDL_GetError());
         return -1;
     }
-    SDL_GL_SetSwapInterval(0);
+    SDL_GL_SetSwapInterval(loop.swapInterval);
 
     GLuint program = tessaly::gl::buildProgram(gl, kVertexShader, kFragmentShader, {"position"}, error);
     if (!program) {
@@ -75,7 +86,7 @@ double minimalFramesPerSecond(int frames, int width, int height, bool smooth) {
     const std::vector<uint8_t> pixels = testPattern(width, height);
     gl.GenTextures(1, &texture);
     gl.BindTexture(GL_TEXTURE_2D, texture);
-    const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
+    const GLint filter = loop.smooth ? GL_LINEAR : GL_NEAREST;
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
@@ -83,12 +94,23 @@ double minimalFramesPerSecond(int frames, int width, int height, bool smooth) {
     gl.Finish();
 
     const auto start = Clock::now();
-    for (int i = 0; i < frames; ++i) {
+    const auto end = start + std::chrono::microseconds(int64_t(loop.seconds * 1e6));
+    auto deadline = start;
+    int frames = 0;
+    while (loop.frames > 0 ? frames < loop.frames : Clock::now() < end) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+        }
         gl.ClearColor(0, 0, 0, 1);
         gl.Clear(GL_COLOR_BUFFER_BIT);
         gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         SDL_GL_SwapWindow(window);
         gl.Flush();  // the offscreen swap flushes nothing
+        ++frames;
+        if (loop.framesPerSecond > 0) {
+            deadline += std::chrono::microseconds(1000000 / loop.framesPerSecond);
+            std::this_thread::sleep_until(deadline);
+        }
     }
     gl.Finish();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -11,8 +11,19 @@ namespace tessaly::bench {
 // A fixed RGBA pattern of the given size.
 std::vector<uint8_t> testPattern(int width, int height);
 
-// Frames per second of the bare loop, or a negative number with the reason printed.
-// `smooth` samples the texture linearly instead of by nearest pixel.
+struct MinimalLoop {
+    int width = 640, height = 480;
+    bool smooth = false;   // sample the texture linearly instead of by nearest pixel
+    int framesPerSecond = 0;  // paced on absolute deadlines; 0 runs uncapped
+    int swapInterval = 0;
+    int frames = 0;        // how many frames, or, when 0, for `seconds`
+    double seconds = 0.0;
+};
+
+// Runs the bare loop; frames per second, or a negative number with the reason printed.
+double runMinimalLoop(const MinimalLoop& loop);
+
+// Frames per second of the bare loop, uncapped, without vsync.
 double minimalFramesPerSecond(int frames, int width, int height, bool smooth = false);
 
 }  // namespace tessaly::bench

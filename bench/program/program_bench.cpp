@@ -12,7 +12,6 @@
 //     same games in the same interleaved rounds, for before-and-after figures.
 //   tessaly_bench_program --minimal WIDTH HEIGHT FPS SECONDS   (the minimal program)
 //   tessaly_bench_program --write-games DIR   (the three games, for profiling)
-#include <SDL.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,7 +28,6 @@
 
 #include "gamebuilder/game_builder.h"
 #include "minimal_loop.h"
-#include "platform/impl/gl_functions.h"
 
 namespace fs = std::filesystem;
 
@@ -223,62 +221,13 @@ double loadAverage() {
 // One full-window textured quad a frame, paced on absolute deadlines (or uncapped with
 // fps 0), for `seconds`.
 int minimalProgram(int width, int height, int fps, double seconds) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 1;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_Window* window = SDL_CreateWindow("minimal", 0, 0, width, height, SDL_WINDOW_OPENGL);
-    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-    gl::Functions gl;
-    std::string error;
-    if (!context || !gl::load(gl, SDL_GL_GetProcAddress, error)) return 1;
-    SDL_GL_SetSwapInterval(1);
-    const char* vs = "#version 330 core\nin vec2 p;\nout vec2 uv;\nvoid main() { uv = vec2(p.x, -p.y) * 0.5 + 0.5; "
-                     "gl_Position = vec4(p, 0.0, 1.0); }\n";
-    const char* fs = "#version 330 core\nin vec2 uv;\nuniform sampler2D image;\nout vec4 result;\n"
-                     "void main() { result = texture(image, uv); }\n";
-    GLuint program = gl::buildProgram(gl, vs, fs, {"p"}, error);
-    if (!program) return 1;
-    gl.UseProgram(program);
-    GLuint vertexArray = 0, buffer = 0, texture = 0;
-    gl.GenVertexArrays(1, &vertexArray);
-    gl.BindVertexArray(vertexArray);
-    const float quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-    gl.GenBuffers(1, &buffer);
-    gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
-    gl.BufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
-    gl.EnableVertexAttribArray(0);
-    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    const std::vector<uint8_t> pixels = bench::testPattern(width, height);
-    gl.GenTextures(1, &texture);
-    gl.BindTexture(GL_TEXTURE_2D, texture);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    gl.Viewport(0, 0, width, height);
-
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    const auto end = start + std::chrono::microseconds(int64_t(seconds * 1e6));
-    auto deadline = start;
-    while (Clock::now() < end) {
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-        }
-        gl.ClearColor(0, 0, 0, 1);
-        gl.Clear(GL_COLOR_BUFFER_BIT);
-        gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        SDL_GL_SwapWindow(window);
-        gl.Flush();
-        if (fps > 0) {
-            deadline += std::chrono::microseconds(1000000 / fps);
-            std::this_thread::sleep_until(deadline);
-        }
-    }
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
-    return 0;
+    bench::MinimalLoop loop;
+    loop.width = width;
+    loop.height = height;
+    loop.framesPerSecond = fps;
+    loop.swapInterval = 1;
+    loop.seconds = seconds;
+    return bench::runMinimalLoop(loop) < 0 ? 1 : 0;
 }
 
 struct Scenario {
