@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kNoHit = 0;
 // Until fonts are loaded the choices are laid out in lines of the built-in font.
-constexpr int kBuiltInLineHeight = 16;
 
 int placedObjects(const Rroom& room) { return std::min(room.objectCount, static_cast<int>(room.objects.size())); }
 
@@ -218,7 +217,8 @@ int choiceUnderMouse(const Engine& engine, Point at) {
         if (at.x - t.areaX - 10 < 0 || n < 1 || n > count || at.y < top || at.y > top + size) return -1;
         return n;
     }
-    const int line = engine.pointer.sceneLineHeight ? engine.pointer.sceneLineHeight(engine) : kBuiltInLineHeight;
+    // The choices are laid out in lines of the text-scene font, as they are drawn.
+    const int line = engine.text.font(engine.text.defaultFont).cellHeight;
     if (line < 1) return -1;
     const int bottom = t.areaY < 1 ? engine.gameHeight : t.areaY + count * line;
     const int width = t.areaWidth == 0 ? engine.gameWidth : t.areaWidth;

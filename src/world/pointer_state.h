@@ -30,10 +30,6 @@ struct PointerState {
     // takes the mouse away, and given back afterwards (game pixels).
     bool cursorParked = false;
     Point parked{100, 100};
-
-    // Line height of the text-scene font, which lays out the choices; set by the text
-    // drawing once fonts are loaded.
-    int (*sceneLineHeight)(const Engine&) = nullptr;
 };
 
 }  // namespace tessaly

@@ -156,7 +156,7 @@ struct TextScene : PointerWorld {
 };
 
 TEST_F(TextScene, LinesCountUpFromTheBottom) {
-    engine.pointer.sceneLineHeight = [](const Engine&) { return 20; };
+    engine.text.fonts[engine.text.defaultFont].cellHeight = 20;
     // Three lines of 20 above the bottom edge: 420..480, the last choice lowest.
     const std::pair<int, int> cases[] = {{470, 3}, {461, 3}, {459, 2}, {421, 1}, {419, -1}};
     for (const auto& [y, choice] : cases) {
@@ -167,7 +167,7 @@ TEST_F(TextScene, LinesCountUpFromTheBottom) {
 }
 
 TEST_F(TextScene, ClickPicksTheChoiceAndItsRow) {
-    engine.pointer.sceneLineHeight = [](const Engine&) { return 20; };
+    engine.text.fonts[engine.text.defaultFont].cellHeight = 20;
     move(100, 450);
     click(100, 450);
     ASSERT_EQ(queue().size(), 1u);
