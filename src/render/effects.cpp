@@ -49,9 +49,9 @@ std::vector<uint8_t> noisePixels(std::mt19937& random, bool colour) {
 // White with a black line on every third row.
 std::vector<uint8_t> scanlinePixels() {
     std::vector<uint8_t> rgba(size_t(kNoiseSize) * kNoiseSize * 4, 255);
-    for (int i = 0; i <= 85; ++i)
+    for (int y = 2; y < kNoiseSize; y += 3)
         for (int x = 0; x < kNoiseSize; ++x) {
-            uint8_t* p = &rgba[(size_t(3 * i + 2) * kNoiseSize + size_t(x)) * 4];
+            uint8_t* p = &rgba[(size_t(y) * kNoiseSize + size_t(x)) * 4];
             p[0] = p[1] = p[2] = 0;
         }
     return rgba;

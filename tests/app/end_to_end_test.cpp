@@ -121,11 +121,15 @@ TEST(EndToEnd, CloseRequestFileEndsTheGameThroughItsShutdown) {
 TEST(EndToEnd, TerminationSignalEndsTheGameThroughItsShutdown) {
     TempFolder game, work;
     test::writeSmallGame(game.path());
-    pid_t pid = spawnProgram({"--headless", "--dump-state", (work / "state.json").string(), game.path().string()},
+    pid_t pid = spawnProgram({"--headless", "--log", (work / "log.txt").string(), "--dump-state",
+                              (work / "state.json").string(), game.path().string()},
                              work / "out.txt", work / "err.txt");
-    // Wait until the game runs (its marker file exists), then ask it to end.
-    for (int i = 0; i < 1000 && !fs::exists(game / "ichlaufe.txt"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Wait until the game runs (its start-up has ended: the marker file is written before
+    // the media are extracted, and a start-up cut short writes no dump), then ask it to
+    // end.
+    auto started = [&] { return test::readText(work / "log.txt").find("Starting first cutscene") != std::string::npos; };
+    for (int i = 0; i < 1000 && !started(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(started());
     ASSERT_TRUE(fs::exists(game / "ichlaufe.txt"));
     kill(pid, SIGTERM);
     EXPECT_EQ(waitForExit(pid), 0) << test::readText(work / "err.txt");
