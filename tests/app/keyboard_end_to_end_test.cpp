@@ -4,9 +4,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "data/fonts.h"
 #include "data/image_decode.h"
-#include "gamebuilder/font_render.h"
 #include "test_game.h"
 
 namespace tessaly {
@@ -26,19 +24,6 @@ void writeGame(const fs::path& dir) {
     ASSERT_EQ(g.writeGameFolder(dir), std::nullopt);
 }
 
-// The built-in font the test games carry, as the game reads its description.
-Rfont builtinFont() {
-    const build::Font font = GameBuilder{}.builtinFont;
-    auto files = renderFont(font.file, font.size, "fontdata.sta", "fontsta");
-    if (auto* error = std::get_if<std::string>(&files)) ADD_FAILURE() << *error;
-    std::string error;
-    for (const auto& [name, bytes] : std::get<FontFiles>(files))
-        if (name == "fontdata.sta")
-            if (std::optional<Rfont> parsed = parseFontDescription(bytes, error)) return *parsed;
-    ADD_FAILURE() << "no description: " << error;
-    return {};
-}
-
 // A move to (x, y) and a click there at the step.
 std::string click(int step, int x, int y) {
     const std::string at = " " + std::to_string(x) + " " + std::to_string(y) + "\n";
@@ -48,7 +33,7 @@ std::string click(int step, int x, int y) {
 // The menu of a 640 x 480 game has its panel at (200, 120); the rows of its slots are
 // lines of the built-in font.
 std::string clickSlot3(int step) {
-    const int row = builtinFont().cellHeight - 2;
+    const int row = test::builtinFont().cellHeight - 2;
     return click(step, 300, 120 + 2 * row + row / 2);
 }
 std::string clickSave(int step) { return click(step, 390, 180); }
@@ -208,7 +193,7 @@ TEST(KeyboardEndToEnd, ConsoleLinesOnScreen) {
     play(game, work, "60 key console\n61 type room hall\n62 key return\n63 type abc\n", 70,
          {"-devmode", "--screenshot", "65:" + shot.string()});
     const Screenshot screen(shot);
-    const Rfont font = builtinFont();
+    const Rfont font = test::builtinFont();
     const int T = 480 / 3, h = font.cellHeight;
     const Rgb typed{255, 238, 170}, message{221, 204, 187};
     const Rgb fill{80, 67, 0};  // the console's (120, 100, 0) at alpha 170 over the black room
@@ -240,7 +225,7 @@ TEST(KeyboardEndToEnd, StatusLineOnScreen) {
                                 {"-devmode", "--screenshot", "62:" + before.string(), "--screenshot",
                                  "65:" + paused.string()});
     ASSERT_EQ(state["hoverTarget"], "walk");
-    const Rfont font = builtinFont();
+    const Rfont font = test::builtinFont();
     const Rgb white{255, 255, 255}, black{0, 0, 0};
     const Screenshot screen(before);
     const std::vector<int> line = screen.ink(1, 1 + font.cellHeight, white, black);
