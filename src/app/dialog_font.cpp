@@ -1,6 +1,6 @@
 #include "app/dialog_font.h"
 
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <fstream>
@@ -56,18 +56,17 @@ std::optional<Picture> readBitmap(const fs::path& file) {
     return decodeBmp(Bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
-// A folder of this process's own, removed when it goes out of scope.
+// A new folder only this user can use (made by mkdtemp), removed when it goes out of
+// scope; empty path when none could be made.
 struct PrivateFolder {
     fs::path path;
     PrivateFolder() {
-        path = fs::temp_directory_path() / ("tessaly-dialog-" + std::to_string(::getpid()));
-        std::error_code ec;
-        fs::remove_all(path, ec);
-        fs::create_directories(path / "temp", ec);
+        std::string pattern = (fs::temp_directory_path() / "tessaly-dialog-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path = pattern;
     }
     ~PrivateFolder() {
         std::error_code ec;
-        fs::remove_all(path, ec);
+        if (!path.empty()) fs::remove_all(path, ec);
     }
 };
 
@@ -75,9 +74,10 @@ struct PrivateFolder {
 
 std::optional<DialogFont> loadDialogFont(const fs::path& gameDir, const std::string& dataFile) {
     PrivateFolder folder;
+    if (folder.path.empty()) return std::nullopt;
     Engine engine;
     engine.paths = Paths::inGameFolder(gameDir);
-    engine.paths.tempDir = folder.path / "temp";
+    engine.paths.tempDir = folder.path;
     engine.paths.textsDir = folder.path;
     ZipArchiveService archive;
     engine.services.archive = &archive;
