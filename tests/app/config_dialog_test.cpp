@@ -4,6 +4,9 @@
 
 #include <fstream>
 
+#include "platform/pixel_font.h"
+
+#include "app/dialog_font.h"
 #include "test_game.h"
 
 namespace tessaly {
@@ -62,6 +65,48 @@ TEST(ConfigDialog, ControlsAndKeys) {
     EXPECT_FALSE(dialog.choices().devOptionHidden);
     dialog.key(27);  // closing the dialog is OK
     EXPECT_TRUE(dialog.finished());
+}
+
+// The columns of the band of rows [top, bottom) from x = left on with dark ink.
+std::vector<int> inkColumns(const PanelPixels& p, int top, int bottom, int left) {
+    std::vector<int> columns;
+    for (int x = left; x < p.width; ++x)
+        for (int y = top; y < bottom; ++y)
+            if (p.rgba[(size_t(y) * size_t(p.width) + size_t(x)) * 4] < 100) {
+                columns.push_back(x);
+                break;
+            }
+    return columns;
+}
+
+// The dialog writes with the game's built-in font, read with the game's own archive
+// password; a game without one gets the pixel font.
+TEST(ConfigDialog, LettersOfTheGamesBuiltInFont) {
+    TempFolder game;
+    GameBuilder g = test::smallGame();
+    g.password = "Tessaly-Dialog-Font1";
+    ASSERT_EQ(g.writeGameFolder(game.path()), std::nullopt);
+    const std::optional<DialogFont> font = loadDialogFont(game.path(), "game.dat");
+    ASSERT_TRUE(font);
+    const Rfont expected = test::builtinFont();
+    EXPECT_EQ(font->height(), expected.cellHeight);
+    EXPECT_EQ(font->metrics.charWidths, expected.charWidths);
+    EXPECT_FALSE(fs::exists(game / "data" / "temp")) << "the game's folders stay untouched";
+
+    // "Hardware EAX Sound" beside its check box at (16, 170): as wide as the font writes it.
+    const std::string caption = "Hardware EAX Sound";
+    const std::vector<int> ink = inkColumns(ConfigDialog({}, &*font).render(), 166, 190, 36);
+    ASSERT_FALSE(ink.empty());
+    EXPECT_GE(ink.front(), 38);
+    EXPECT_LT(ink.back(), 38 + font->width(caption));
+    EXPECT_GT(ink.back(), 38 + font->width(caption.substr(0, caption.size() - 1)));
+
+    fs::remove(game / "data" / "font.dat");
+    EXPECT_FALSE(loadDialogFont(game.path(), "game.dat"));
+    EXPECT_FALSE(loadDialogFont(game.path(), "../data/game.dat")) << "only the data folder";
+    const std::vector<int> pixelInk = inkColumns(ConfigDialog({}).render(), 166, 190, 36);
+    ASSERT_FALSE(pixelInk.empty());
+    EXPECT_EQ(pixelInk.back() + 1, 38 + pixelTextWidth(caption, 2));
 }
 
 // Under the offscreen driver: clicks from an input file, a screenshot, the file written.

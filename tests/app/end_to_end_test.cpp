@@ -120,16 +120,16 @@ TEST(EndToEnd, CloseRequestFileEndsTheGameThroughItsShutdown) {
 
 TEST(EndToEnd, TerminationSignalEndsTheGameThroughItsShutdown) {
     TempFolder game, work;
-    test::writeSmallGame(game.path());
-    pid_t pid = spawnProgram({"--headless", "--log", (work / "log.txt").string(), "--dump-state",
-                              (work / "state.json").string(), game.path().string()},
+    GameBuilder g = test::smallGame();
+    g.cutscenes[0].script.push_back("savegame (1)");
+    ASSERT_EQ(g.writeGameFolder(game.path()), std::nullopt);
+    pid_t pid = spawnProgram({"--headless", "--dump-state", (work / "state.json").string(), game.path().string()},
                              work / "out.txt", work / "err.txt");
-    // Wait until the game runs (its start-up has ended: the marker file is written before
-    // the media are extracted, and a start-up cut short writes no dump), then ask it to
-    // end.
-    auto started = [&] { return test::readText(work / "log.txt").find("Starting first cutscene") != std::string::npos; };
-    for (int i = 0; i < 1000 && !started(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(started());
+    // Wait until the game runs (its first step has saved a game: start-up is over), then
+    // ask it to end. A signal during start-up ends the program before any step.
+    for (int i = 0; i < 1000 && !fs::exists(game / "saves/save.001"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(game / "saves/save.001"));
     ASSERT_TRUE(fs::exists(game / "ichlaufe.txt"));
     kill(pid, SIGTERM);
     EXPECT_EQ(waitForExit(pid), 0) << test::readText(work / "err.txt");

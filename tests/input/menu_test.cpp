@@ -41,7 +41,7 @@ TEST(MenuHover, ChoicesByPanelPosition) {
     s.engine.header.headerFlag1 = 1;
     hoverPanel(s, 100, 220);
     EXPECT_EQ(s.engine.keyboard.menu.menuHover, "textonoff");
-    s.engine.staticLineHeight = 14;  // rows below the tenth select nothing
+    s.engine.text.staticLineHeight = 14;  // rows below the tenth select nothing
     hoverPanel(s, 50, 150);
     EXPECT_EQ(s.engine.keyboard.menu.menuHover, "");
 }
@@ -70,6 +70,24 @@ TEST(Menu, SlotNamesAreTypedSavedAndReadBackAtTheNextOpening) {
     s.press(vk::escape);
     EXPECT_EQ(s.engine.keyboard.menu.slotNames[2], "My game 1x2345");
     EXPECT_EQ(s.engine.keyboard.menu.selectedSlot, 3);
+}
+
+// The sound output pauses while the menu is open: from the opening to an Escape close or
+// to an action that closes the menu at once.
+TEST(Menu, SoundPausesWhileTheMenuIsOpen) {
+    static std::vector<bool> calls;
+    calls.clear();
+    KeyboardScenario s;
+    s.engine.services.pauseOutput = [](Engine&, bool paused) { calls.push_back(paused); };
+    s.press(vk::escape);
+    EXPECT_EQ(calls, std::vector<bool>{true});
+    s.press(vk::escape);
+    EXPECT_EQ(calls, (std::vector<bool>{true, false}));
+    s.step();
+    s.press(vk::escape);
+    clickPanel(s, 190, 60);  // SAVE
+    EXPECT_FALSE(s.engine.sim.menuOpen);
+    EXPECT_EQ(calls, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST(Menu, TextSwitchesCycleAndToggle) {
