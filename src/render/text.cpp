@@ -133,7 +133,7 @@ void drawSpeech(Engine& engine, Canvas& canvas, std::string_view text, double x,
 
 void drawBoundTexts(Engine& engine, Canvas& canvas, int bindKind, const Rroom& room, int alpha, int yOffset) {
     for (const RTextline& line : engine.textLines) {
-        if (!isRoomText(line, bindKind)) continue;
+        if (!isRoomText(line, bindKind) || (bindKind == kBindRoom && line.bindTarget != room.name)) continue;
         drawText(engine, canvas, line.text, uint32_t(line.color), line.font, line.align, alpha, line.x - room.scrollX,
                  line.y - room.scrollY + yOffset);
     }

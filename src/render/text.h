@@ -45,9 +45,9 @@ SpeechLayout layoutSpeech(const Engine& engine, std::string_view text, double x,
 void drawSpeech(Engine& engine, Canvas& canvas, std::string_view text, double x, double y, int elapsedTicks, int font,
                 uint32_t colour);
 
-// Text outputs bound to a room drawn as part of the interface (menu, "any" and taskbar
-// rooms: bind kinds 2, 3, 4): in slot order at their position less the room's scroll,
-// moved down by yOffset, with the room's alpha.
+// Text outputs bound to a room drawn as part of the interface (the menu, "any" and
+// taskbar rooms, and the sub-room by its name, kBindRoom): in slot order at their
+// position less the room's scroll, moved down by yOffset, with the room's alpha.
 void drawBoundTexts(Engine& engine, Canvas& canvas, int bindKind, const Rroom& room, int alpha, int yOffset);
 
 }  // namespace tessaly

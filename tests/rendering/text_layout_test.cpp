@@ -8,43 +8,12 @@
 #include "render/text.h"
 #include "render/layer_hooks.h"
 #include "render/text_scene.h"
+#include "support/recording_canvas.h"
 
 namespace tessaly {
 namespace {
 
-struct Quad {
-    float x, y, width, height;
-    float u, v;
-    Colour colour;
-};
-
-class RecordingCanvas : public Canvas {
-public:
-    std::vector<Quad> quads;
-    std::vector<RectF> fills;
-
-    TextureId createTexture(const PixelData&, std::optional<Colour>, const uint8_t*) override { return 1; }
-    void releaseTexture(TextureId) override {}
-    TargetId addRenderTargets(int, int, int, bool) override { return -1; }
-    TextureId targetTexture(TargetId) const override { return 0; }
-    void renderOnTarget(TargetId, Colour, bool, const std::function<void()>& draw) override { draw(); }
-    void renderDevice(Colour, bool, const std::function<void()>& draw) override { draw(); }
-    bool present() override { return true; }
-    void setClipRect(std::optional<RectF>) override {}
-    void setAntialias(bool) override {}
-    void fillRect(const RectF& rect, Colour, BlendMode) override { fills.push_back(rect); }
-    void eraseRect(const RectF&, Colour) override {}
-    void frameRect(const RectF&, Colour, BlendMode) override {}
-    void fillQuad(const PointF (&)[4], const Colour (&)[4], BlendMode) override {}
-    void line(PointF, PointF, Colour, Colour, BlendMode) override {}
-    void antialiasedLine(PointF, PointF, Colour, Colour, BlendMode) override {}
-    void drawImage(TextureId, float, float, Colour, BlendMode) override {}
-    void drawImageStretched(TextureId, const RectF&, Colour, BlendMode) override {}
-    void mapImage(TextureId, const PointF (&p)[4], const Colour (&c)[4], const PointF (&t)[4], BlendMode) override {
-        quads.push_back({p[0].x, p[0].y, p[2].x - p[0].x, p[2].y - p[0].y, t[0].x, t[0].y, c[0]});
-    }
-    std::vector<uint8_t> readPixels(TargetId, int, int, int, int) override { return {}; }
-};
+using test::RecordingCanvas;
 
 // A font of 10 x 20 cells, 25 x 12 to a texture, every character 8 wide unless set.
 void makeFont(Engine& engine, int n, int fadeTicks = 0) {
