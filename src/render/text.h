@@ -38,7 +38,8 @@ struct SpeechLayout {
 // Breaks the text after the first blank at which a line gets wider than a third of the
 // screen (lines after the 20th go on the 20th), centres the block on x with its last
 // line ending at y, keeps every line on the screen sideways and the block below the top
-// edge. The text must outlive the layout.
+// edge. (x, y) is taken upside down under the flip effect and sideways under the mirror
+// effect, as the scene is shown. The text must outlive the layout.
 SpeechLayout layoutSpeech(const Engine& engine, std::string_view text, double x, double y, int elapsedTicks,
                           int font);
 
