@@ -12,8 +12,6 @@
 //     same games in the same interleaved rounds, for before-and-after figures.
 //   tessaly_bench_program --minimal WIDTH HEIGHT FPS SECONDS   (the minimal program)
 //   tessaly_bench_program --write-games DIR   (the three games, for profiling)
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,41 +19,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "gamebuilder/game_builder.h"
 #include "minimal_loop.h"
+#include "program_runs.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 using namespace tessaly;
+using namespace tessaly::bench;
 
 // ---- Generated games ----
-
-std::string le32(uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
-std::string le16(uint32_t v) { return {char(v), char(v >> 8)}; }
-
-// A 24-bit bitmap with a pattern that depends on `seed`.
-std::string patternBitmap(int width, int height, int seed) {
-    const int rowBytes = (width * 3 + 3) / 4 * 4;
-    std::string pixels(size_t(rowBytes) * size_t(height), '\0');
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            char* p = &pixels[size_t(y) * size_t(rowBytes) + size_t(x) * 3];
-            p[0] = char((x + seed * 40) ^ y);
-            p[1] = char(x * 3 + y + seed * 70);
-            p[2] = char((x / 8 + y / 8 + seed) * 20);
-        }
-    std::string out = "BM" + le32(uint32_t(54 + pixels.size())) + le32(0) + le32(54);
-    out += le32(40) + le32(uint32_t(width)) + le32(uint32_t(height)) + le16(1) + le16(24) + le32(0) +
-           le32(uint32_t(pixels.size()));
-    return out + le32(2835) + le32(2835) + le32(0) + le32(0) + pixels;
-}
 
 build::Frame frame(const std::string& image) {
     build::Frame f;
@@ -73,10 +52,6 @@ build::PlacedObject placed(const std::string& name, const std::string& object, i
     return o;
 }
 
-void addImage(GameBuilder& g, const std::string& name, int width, int height, int seed) {
-    g.addMedia(build::Archive::gfx, name, "bmp", patternBitmap(width, height, seed));
-}
-
 // An object definition whose first state shows `frames` pictures, one a step.
 build::ObjectDef animatedObject(GameBuilder& g, const std::string& name, int size, int frames) {
     build::ObjectDef def;
@@ -91,24 +66,6 @@ build::ObjectDef animatedObject(GameBuilder& g, const std::string& name, int siz
     }
     def.states = {state};
     return def;
-}
-
-GameBuilder roomGame(const std::string& resolution, int width, int height) {
-    GameBuilder g;
-    g.header.resolution = resolution;
-    g.header.fadeKind = 0;
-    build::Room room;
-    room.name = "room";
-    room.width = width;
-    room.height = height;
-    room.background = "back";
-    addImage(g, "back", width, height, 1);
-    g.rooms = {room};
-    build::Cutscene start;
-    start.name = "start";
-    start.script = {"loadroom (room)"};
-    g.cutscenes = {start};
-    return g;
 }
 
 // 640 x 480: a background and one 64 x 64 object whose picture changes every step.
@@ -168,52 +125,6 @@ GameBuilder busyGame() {
     }
     room.script = {enter + "}"};
     return g;
-}
-
-// ---- Runs ----
-
-struct Figures {
-    double presents = 0, wall = 0, cpu = 0, peakMb = 0;
-    double cpuPerWall() const { return wall > 0 ? cpu / wall : 0; }
-    double presentsPerSecond() const { return wall > 0 ? presents / wall : 0; }
-    double cpuPerPresentMs() const { return presents > 0 ? 1000 * cpu / presents : 0; }
-};
-
-// Runs a program with the present counter preloaded; figures from the counter and the
-// child's peak resident memory.
-Figures runMeasured(const std::vector<std::string>& args, const fs::path& counterLib, const fs::path& work) {
-    const fs::path report = work / "presents.txt";
-    fs::remove(report);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("LD_PRELOAD", counterLib.c_str(), 1);
-        setenv("TESSALY_BENCH_PRESENTS", report.c_str(), 1);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        std::freopen("/dev/null", "w", stdout);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    Figures f;
-    f.peakMb = double(usage.ru_maxrss) / 1024.0;
-    std::ifstream in(report);
-    if (!(in >> f.presents >> f.wall >> f.cpu)) std::fprintf(stderr, "no figures from %s\n", args[0].c_str());
-    return f;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double loadAverage() {
-    double load[1] = {0};
-    return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
 // ---- The minimal program ----

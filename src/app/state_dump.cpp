@@ -180,12 +180,19 @@ void addScenes(json& out, const Engine& engine) {
     out["functions"] = std::move(functions);
 }
 
+// The playback rate the service was given (it follows the game's step rate).
+double channelFrequency(const Engine& engine, uint32_t handle) {
+    const AudioService* audio = engine.services.audio;
+    return audio && handle ? audio->frequency(static_cast<AudioHandle>(handle)) : 0.0;
+}
+
 // Channels are numbered across the tables: effects 1-10, voices 11-15, loops 16-20,
 // music A stream and module 21-22, B 23-24, walk sounds 100 + character number.
 json soundChannel(const Engine& engine, int number, const char* table, int slot, const SoundChannel& c) {
     return {{"channel", number},          {"table", table},     {"slot", slot},
             {"sound", utf8(c.name)},      {"volume", c.volume}, {"pan", 0},
-            {"loop", c.loop},             {"playing", channelPlaying(engine, c)}};
+            {"loop", c.loop},             {"playing", channelPlaying(engine, c)},
+            {"frequency", channelFrequency(engine, c.handle)}};
 }
 
 void addAudio(json& out, const Engine& engine) {
@@ -218,7 +225,8 @@ void addAudio(json& out, const Engine& engine) {
                             {"volume", 100},
                             {"pan", 0},
                             {"loop", true},
-                            {"playing", audio && audio->playing(static_cast<AudioHandle>(c.walkSoundChannel))}});
+                            {"playing", audio && audio->playing(static_cast<AudioHandle>(c.walkSoundChannel))},
+                            {"frequency", channelFrequency(engine, static_cast<uint32_t>(c.walkSoundChannel))}});
     }
     out["audio"] = {{"music", utf8(a.currentMusic)},
                     {"musicVolume", a.musicVolume / 10},

@@ -157,6 +157,10 @@ void stopEffects(Engine& engine) {
     for (SoundChannel& c : engine.audio.cache) stopChannel(engine, c);
 }
 
+void stopLoops(Engine& engine) {
+    for (SoundChannel& c : engine.audio.loops) stopChannel(engine, c);
+}
+
 void stopVoicesAndEffects(Engine& engine) {
     stopVoices(engine);
     stopEffects(engine);

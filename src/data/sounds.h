@@ -49,6 +49,8 @@ void releaseChannel(Engine& engine, SoundChannel& channel, bool clearName = fals
 void stopVoicesAndEffects(Engine& engine);
 void stopVoices(Engine& engine);
 void stopEffects(Engine& engine);
+// Stops the five loop channels (they keep their sounds).
+void stopLoops(Engine& engine);
 
 // Every channel in use gets round(rate x base / 50) when the step rate changed since
 // the last call.

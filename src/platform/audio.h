@@ -40,6 +40,8 @@ public:
     virtual double baseFrequency(AudioHandle handle) const = 0;
     // Playback rate in Hz (pitch follows rate / base frequency).
     virtual void setFrequency(AudioHandle handle, double hertz) = 0;
+    // The playback rate last set (the base frequency until then); 0 for an invalid handle.
+    virtual double frequency(AudioHandle handle) const = 0;
     virtual void setVolume(AudioHandle handle, double volume) = 0;  // 0..1
     virtual void setLoop(AudioHandle handle, bool loop) = 0;
     // Plays from the start, or from a module's set position when restart is false.

@@ -97,7 +97,10 @@ constexpr ChangeDrawer kDrawers[] = {nullptr,      drawFadeBlack, drawRectangle,
 }  // namespace
 
 void drawScreenChange(Engine& engine, Canvas& canvas) {
-    if (engine.screenState != "fadein" && engine.screenState != "fadeout") return;
+    // A blend keeps showing its snapshot while the screen is empty between the rooms,
+    // so the old picture never gives way to black before the new one comes in.
+    const bool blend = engine.fadeKind == 6 || engine.fadeKind == 7;
+    if (engine.screenState != "fadein" && engine.screenState != "fadeout" && !(blend && engine.screenState == "leer")) return;
     if (engine.fadeKind < 0 || engine.fadeKind >= int(std::size(kDrawers)) || !kDrawers[engine.fadeKind]) return;
     const Change change{engine.gameWidth, engine.gameHeight, engine.displayWidth, engine.displayHeight,
                         std::clamp(engine.schedule.fadeLevel, 0, 255)};

@@ -5,6 +5,7 @@
 #include "data/sounds.h"
 #include "platform/files.h"
 #include "save/save_groups.h"
+#include "script/effect_switches.h"
 #include "script/interpreter.h"
 #include "world/lookup.h"
 #include "world/text.h"
@@ -42,6 +43,7 @@ void resetBeforeLoad(Engine& engine) {
     s.storedActionBlock.clear();
     engine.schedule.offSpeechTicks = 0;
     stopVoicesAndEffects(engine);
+    killParticles(engine);
     engine.cutmode.skipping = false;
     engine.cutmode.afterSkipMusic.clear();
     engine.cutmode.afterSkipRoom.clear();
@@ -181,6 +183,7 @@ std::string loadSaveText(Engine& engine, std::string_view contents, int slot) {
 
 void restartGame(Engine& engine) {
     executeCommand(engine, "stopmusic()");
+    stopLoops(engine);
     loadGame(engine, kRestartSlot);
     Rcutmode& c = engine.cutmode;
     c.skipping = false;

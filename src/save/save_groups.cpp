@@ -1,10 +1,12 @@
 #include "save/save_groups.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 
+#include "save/effect_groups.h"
 #include "script/translate.h"
 
 #include "world/text.h"
@@ -99,7 +101,7 @@ void writeHead(const Engine& e, SaveWriter& out) {
     out.text(e.focusChar).end();
     out.text(e.previousFocusChar).end();
     out.integer(e.currentRoom).integer(e.audio.musicVolume).integer(e.currentInventory).end();
-    out.line("");  // the default font joins with the fonts
+    out.integer(e.text.defaultFont).end();
     out.integer(e.fadeKind).end();
     out.boolean(e.textEnabled).end();
     out.integer(e.textSpeed).end();
@@ -118,7 +120,8 @@ void readHead(SaveReader& in, LoadPlan& plan) {
     const int room = in.integer();
     const std::optional<int> musicVolume = optionalInteger(in);
     const std::optional<int> inventory = optionalField(in, [&] { return in.integerIn(1, 5); });
-    readLine(in);  // the default font joins with the fonts
+    readLine(in);
+    const std::optional<int> defaultFont = optionalInteger(in);  // empty in files of earlier versions
     readLine(in);
     const int fadeKind = in.integer();
     readLine(in);
@@ -137,6 +140,9 @@ void readHead(SaveReader& in, LoadPlan& plan) {
         e.currentRoom = room;
         if (inventory) e.currentInventory = *inventory;
         if (musicVolume && *musicVolume >= 0 && *musicVolume <= 1000) e.audio.musicVolume = *musicVolume;
+        // A font the game does not have is not taken, as setfont would not take it.
+        if (defaultFont && *defaultFont >= 1 && *defaultFont <= std::min(e.fontCount, Capacity::fonts))
+            e.text.defaultFont = *defaultFont;
         e.fadeKind = fadeKind;
         e.textEnabled = textEnabled;
         e.textSpeed = textSpeed;
@@ -620,19 +626,6 @@ void readCharacter(SaveReader& in, LoadPlan& plan) {
     });
 }
 
-// --- "x", "f", "1", "2": particles and screen effects ----------------------------------
-// Files of other versions hold these groups. Until the particle and effect state joins,
-// their lines are checked as numbers and passed over.
-
-template <int kLines>
-void readNumberLines(SaveReader& in, LoadPlan&) {
-    for (int line = 0; line < kLines && in.nextLine(); ++line)
-        while (in.hasField()) {
-            if (in.present()) in.fraction();
-            else in.skip();
-        }
-}
-
 // --- "l": language, "d": run speed ----------------------------------------------------
 
 void writeLanguage(const Engine& e, SaveWriter& out) { out.raw("l").integer(e.script.currentLanguage).end(); }
@@ -665,10 +658,11 @@ constexpr SaveGroup kGroups[] = {
     {"o", writeObjects, readObject},
     {"g", writeGroups, readGroup},
     {"c", writeCharacters, readCharacter},
-    {"x", nullptr, readNumberLines<13>},
-    {"f", nullptr, readNumberLines<15>},
-    {"1", nullptr, readNumberLines<2>},
-    {"2", nullptr, readNumberLines<10>},
+    {"x", writeParticles, readParticles},
+    {"f", writeEffects, readEffects},
+    {"1", writeDarkAndZoom, readDarkAndZoom},
+    {"2", writeLightning, readLightning},
+    {"3", writeEffectSettings, readEffectSettings},
     {"l", writeLanguage, readLanguage},
     {"d", writeRunSpeed, readRunSpeed},
     {"e", writeEndMark, readEndMark},

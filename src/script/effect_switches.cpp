@@ -1,7 +1,11 @@
 #include "script/effect_switches.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
+
+#include "data/images.h"
 
 namespace tessaly {
 
@@ -55,6 +59,55 @@ void resetSuper8(Engine& engine) {
     s.flicker = 1;
     s.flickerRising = true;
     s.dustCountdown = 5;
+}
+
+namespace {
+
+// Loads every frame image of the object, kept over room changes; returns how many of
+// its states show an image in their first frame.
+int loadParticleImages(Engine& engine, Robj& object) {
+    int states = 0;
+    for (int state = 1; state <= object.frames.size(); ++state) {
+        FrameList<Rframe, 30>& frames = object.frames[state];
+        for (int n = 1; n <= frames.stored(); ++n)
+            for (const std::string* image : {&frames.at(n).image, &frames.at(n).image2})
+                if (!image->empty()) loadimage(engine, "\"" + *image);
+        if (!frames.at(1).image.empty()) ++states;
+    }
+    return states;
+}
+
+}  // namespace
+
+void setUpParticles(Engine& engine, const ParticleSetup& setup) {
+    ParticleState& p = engine.particles;
+    const bool first = p.speed == -1;
+    p.objectIndex = setup.object;
+    p.speed = std::max(1, setup.speed);
+    p.spawnInterval = 151 - std::clamp(setup.amount, 1, 151);
+    p.direction = setup.direction < 0 ? 1 : setup.direction;
+    p.rotation = setup.rotation;
+    p.variation = setup.variation;
+    p.spawnCounter = 0;
+    p.stateCount = 0;
+    if (!engine.objects.valid(setup.object)) {
+        p.objectIndex = -1;
+        p.speed = -1;
+        p.running = false;
+        return;
+    }
+    p.stateCount = loadParticleImages(engine, engine.objects[setup.object]);
+    const double radians = p.direction * std::numbers::pi / 180.0;
+    p.windTargetX = std::sin(radians) * p.speed;
+    p.windTargetY = p.direction == 90 || p.direction == 270 ? 0.0 : std::cos(radians) * p.speed;
+    if (first) {
+        p.windX = p.windTargetX;
+        p.windY = p.windTargetY;
+    }
+}
+
+void killParticles(Engine& engine) {
+    for (Particle& particle : engine.particles.particles) particle.alive = false;
 }
 
 bool effectsPathNeeded(const Engine& engine) {

@@ -23,6 +23,18 @@ void newHeatPattern(Engine& engine, bool calm);
 // Three random scratches at rest, flicker 1, dust countdown 5.
 void resetSuper8(Engine& engine);
 
+// What setparticles sets; the object is an index of the object definitions (below 1:
+// none, which switches the particles off).
+struct ParticleSetup {
+    int object = -1;
+    int speed = 1;
+    int amount = 151;  // 1..151 particles of spawning pace
+    int direction = 0, rotation = 0, variation = 0;
+};
+void setUpParticles(Engine& engine, const ParticleSetup& setup);
+// Every particle dies at once; the settings stay.
+void killParticles(Engine& engine);
+
 // Whether some composition still needs the scene as a render target. The 320-wide modes
 // always draw through it.
 bool effectsPathNeeded(const Engine& engine);

@@ -120,12 +120,16 @@ TEST(EndToEnd, CloseRequestFileEndsTheGameThroughItsShutdown) {
 
 TEST(EndToEnd, TerminationSignalEndsTheGameThroughItsShutdown) {
     TempFolder game, work;
-    test::writeSmallGame(game.path());
+    GameBuilder g = test::smallGame();
+    g.cutscenes[0].script.push_back("savegame (1)");
+    ASSERT_EQ(g.writeGameFolder(game.path()), std::nullopt);
     pid_t pid = spawnProgram({"--headless", "--dump-state", (work / "state.json").string(), game.path().string()},
                              work / "out.txt", work / "err.txt");
-    // Wait until the game runs (its marker file exists), then ask it to end.
-    for (int i = 0; i < 1000 && !fs::exists(game / "ichlaufe.txt"); ++i)
+    // Wait until the game runs (its first step has saved a game: start-up is over), then
+    // ask it to end. A signal during start-up ends the program before any step.
+    for (int i = 0; i < 1000 && !fs::exists(game / "saves/save.001"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(game / "saves/save.001"));
     ASSERT_TRUE(fs::exists(game / "ichlaufe.txt"));
     kill(pid, SIGTERM);
     EXPECT_EQ(waitForExit(pid), 0) << test::readText(work / "err.txt");

@@ -110,6 +110,7 @@ public:
         calls[h].frequency = hz;
         inner_->setFrequency(h, hz);
     }
+    double frequency(AudioHandle h) const override { return inner_->frequency(h); }
     void setVolume(AudioHandle h, double v) override {
         calls[h].volume = v;
         inner_->setVolume(h, v);

@@ -7,8 +7,11 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <variant>
 
 #include "archive/temp_folder.h"
+#include "data/image_decode.h"
+#include "gamebuilder/png_conversion.h"
 #include "platform/impl/zip_archive.h"
 #include "platform/impl/zip_writer.h"
 #include "world/lookup.h"
@@ -336,6 +339,64 @@ TEST_F(ImageSlots, EachFormatGetsItsTransparency) {
     unloadImage(engine, findImage(engine, "splash"));
     loadimage(engine, "splash");
     EXPECT_EQ(std::count(engine.konsole.log.begin(), engine.konsole.log.end(), said), 1);
+}
+
+// The packer stores PNG pictures in formats the loader draws; each comes out with the
+// PNG's pixels and transparency.
+TEST_F(ImageSlots, PackedPngPicturesKeepTheirPixelsAndTransparency) {
+    engine.header.tgaColorKey = 0xFF00FF;  // the key is also an opaque pixel of png_clear
+    struct Case {
+        const char* name;
+        const char* fixture;
+        const char* extension;
+        int colourTolerance;  // the colour part of a PNJ pair is a JPEG
+    };
+    const Case cases[] = {{"opaque", "png_rgb.png", "bmp", 0},
+                          {"clear", "png_clear.png", "tga", 0},
+                          {"graded", "png_rgba.png", "pnj", 12}};
+    std::vector<std::pair<std::string, std::string>> pool;
+    std::vector<ZipEntry> gfx;
+    for (const Case& c : cases) {
+        auto converted = convertPng(fixture(c.fixture), uint32_t(engine.header.tgaColorKey));
+        ASSERT_TRUE(std::holds_alternative<ConvertedPicture>(converted)) << c.fixture;
+        const ConvertedPicture& picture = std::get<ConvertedPicture>(converted);
+        EXPECT_EQ(picture.extension, c.extension);
+        pool.emplace_back(c.name, picture.extension);
+        gfx.push_back({std::string(c.name) + "." + picture.extension, picture.bytes});
+        if (!picture.opacity.empty()) gfx.push_back({std::string(c.name) + ".pna", picture.opacity});
+    }
+    makeGame(pool, gfx);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string png = fixture(c.fixture);
+        const auto source = decodePng(Bytes(reinterpret_cast<const uint8_t*>(png.data()), png.size()));
+        ASSERT_TRUE(source);
+        loadimage(engine, c.name);
+        const Rimages& image = slotOf(c.name);
+        ASSERT_EQ(image.width, source->width);
+        ASSERT_EQ(image.height, source->height);
+        const auto& drawn = texture(image, 0);
+        for (int y = 0; y < source->height; ++y)
+            for (int x = 0; x < source->width; ++x) {
+                SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+                const uint8_t* want = &source->rgba[(size_t(y) * source->width + x) * 4];
+                const size_t texel = size_t(y) * drawn.width + x;
+                const uint8_t* got = &drawn.rgba[texel * 4];
+                const Colour rgb = got[0] | got[1] << 8 | got[2] << 16;
+                int alpha = 255;
+                if (drawn.colourKey && rgb == *drawn.colourKey) alpha = 0;
+                if (!drawn.opacity.empty()) alpha = drawn.opacity[texel];
+                EXPECT_NEAR(alpha, want[3], 2);
+                if (want[3] == 0) continue;
+                // The opaque pixel of the key colour is moved one step of blue.
+                const int blueShift = drawn.colourKey && want[0] == 255 && want[1] == 0 && want[2] == 255 ? 1 : 0;
+                EXPECT_NEAR(got[0], want[0], c.colourTolerance);
+                EXPECT_NEAR(got[1], want[1], c.colourTolerance);
+                EXPECT_NEAR(got[2], want[2] - blueShift, c.colourTolerance);
+            }
+    }
+    EXPECT_TRUE(std::holds_alternative<std::string>(convertPng("not a picture", 0)));
 }
 
 TEST_F(ImageSlots, HoleImageIsSlotOneWithItsGreyKeyedOut) {

@@ -142,10 +142,11 @@ TEST(OlderFiles, ReadAsBefore) {
     ASSERT_NE(character, lines.end());
     *character = "c;hero;hall;110,5;250;6;13;2;3;5";  // no tints, font, scale or walk sound
     // Particle and effect groups as other versions write them.
-    std::vector<std::string> effects{"x", "0", "40", "5", "180", "10", "0", "1", "0", "0", "0", "0", "0,5", "-0.25", "f"};
-    for (int n = 0; n < 15; ++n) effects.push_back(n == 7 ? "0;0;0;0;1;1" : "0;0;0");
-    effects.insert(effects.end(), {"1", "0", "0;0;0;100;100", "2"});
-    for (int n = 0; n < 10; ++n) effects.push_back("0;1;2;3.5;4;5;6;7;255");
+    // Effects never started hold 0 where a level or strength stands.
+    std::vector<std::string> effects{"x", "0", "40", "5", "180", "10", "0", "1", "0", "0", "0", "0", "0,5", "-0.25", "f",
+                                     "0", "0;0;0;0", "0;0;0;0;0", "0;0;0;0;0", "0;0", "0;0;0;0", "0;0", "0;0;0;0;1;50",
+                                     "0;0", "0;0;-1", "0;0;0;0;0;0", "0;0", "0;0", "0;0", "0", "1", "0", "0;0;0;100;100", "2"};
+    for (int n = 0; n < 10; ++n) effects.push_back("0;1;2;3.5;4;0;6;0;255");
     lines.insert(std::find(lines.begin(), lines.end(), "l;0"), effects.begin(), effects.end());
     SaveScenario b;
     b.play(1);
@@ -159,6 +160,15 @@ TEST(OlderFiles, ReadAsBefore) {
     EXPECT_EQ(hero.scaleTarget, 80) << "the definition's scale";
     EXPECT_EQ(hero.tint[2], 21) << "kept";
     EXPECT_EQ(b.value("coins"), 7);
+    const Engine& e = b.engine;
+    EXPECT_EQ(e.particles.speed, -1) << "object 0: no particle setup";
+    EXPECT_EQ(e.particles.windY, -0.25);
+    EXPECT_EQ(e.effects.slowMotion.current, 255) << "never set: normal speed";
+    EXPECT_EQ(e.effects.pixelate.level, 1);
+    EXPECT_EQ(e.effects.bloom.type, 1);
+    EXPECT_EQ(e.effects.lightning[9].to.x, 3.5);
+    EXPECT_EQ(e.effects.lightning[9].segments, 1);
+    EXPECT_EQ(e.effects.lightning[9].red, 255);
 }
 
 TEST(SaveText, EncodedTextsRoundTripAndPlainOnesStayPlain) {

@@ -11,6 +11,7 @@
 #include "../schedule/schedule_fixture.h"
 #include "save/save_game.h"
 #include "save/save_groups.h"
+#include "script/effect_switches.h"
 #include "script/translate.h"
 #include "world/lookup.h"
 
@@ -65,6 +66,10 @@ struct SaveScenario : Scenario {
         e.languages[1].lists[9] = {"Benutze", "mit"};
         e.actionNames[1] = {"use", "Use", "Use"};
         e.header.mainUseConnective = e.header.useConnective = "with";
+        Robj snow;
+        snow.name = "snow";
+        e.objects.add(snow);
+        e.fontCount = 5;
         e.currentRoom = 1;
         e.screenState = "leer";
     }
@@ -163,6 +168,66 @@ struct SaveScenario : Scenario {
         hero.inventoryCounts[5] = {2};
         switchInterfaceLanguage(e, v % 2);
         e.motion.runSpeed = 1.5 + v;
+        e.audio.musicVolume = 1000 - 350 * v;
+        e.text.defaultFont = 2 + v;
+        playEffects(v);
+    }
+
+    // Effects and particles running, every saved field away from its default.
+    void playEffects(int v) {
+        Engine& e = engine;
+        setUpParticles(e, {1, 3 + v, 140 + v, 10 + v, -5, 20 + v});
+        ParticleState& p = e.particles;
+        p.running = true;
+        p.spawnCounter = 7 + v;
+        p.windX = 0.25 + v;
+        p.windY = -1.5;
+        p.view = 3 + v;
+        for (int i = 0; i < 3; ++i) p.particles[static_cast<size_t>(i)].alive = true;
+        e.render.effectsRendering = true;
+        e.render.effectsReady = true;
+        e.render.warmupFrames = 9;
+        e.render.classicDark = v % 2 == 0;
+        e.render.fxShapesEnabled = true;
+        e.header.interfaceAlpha = 200 + v;
+        e.sim.stepRate = 40.5 + v;
+        EffectsState& fx = e.effects;
+        fx.fog = {true, true, 127, 60 + v, 0};
+        fx.noise = {v % 2 == 0, false, 25, 25 + v, 3 + v};
+        fx.colourNoise = {true, v % 2 == 0, 30, 10 + v, 11 - v};
+        fx.scanlines = {true, 64 + v};
+        fx.monitor = {true, 86, -30 + v, 12 + v};
+        fx.super8.on = true;
+        fx.super8.flicker = 3 + v;
+        fx.slowMotion = {true, true, 88 + v, 200 - v, 39.25 + v};
+        fx.flip = v % 2 == 1;
+        fx.mirror = v % 2 == 0;
+        fx.pixelate = {true, 2 + v};
+        fx.antialias = v % 2 == 1;
+        fx.bloom = {true, 2 + v, 17 + v, true, 0.73 - v * 0.1, v % 2 == 0};
+        fx.heat.on = true;
+        fx.heat.fade = v % 2 == 0;
+        fx.motionBlur.on = true;
+        fx.motionBlur.strength = 30 + v;
+        fx.motionBlur.counter = 150;
+        fx.motionBlur.ring = 4;
+        fx.drugged.on = true;
+        fx.drugged.amount = 100 + v;
+        fx.drugged.current[1] = {3, 4};
+        fx.drugged.settled = false;
+        fx.underwater = {true, 40 + v};
+        fx.zoom = {true, 100, 80 + v, 150, 120 + v, v % 2 == 0, v % 2 == 1};
+        LightningBolt& bolt = fx.lightning[2 + v];
+        bolt.active = true;
+        bolt.from = {10.5, 20};
+        bolt.to = {300, 400.25 + v};
+        bolt.red = 200;
+        bolt.green = 100 + v;
+        bolt.blue = 50;
+        bolt.segments = 5 + v;
+        bolt.spread = 10;
+        bolt.delay = 4;
+        fx.whiteFlash = {v % 2 == 0, 10, 20, 4 + v, 102};
     }
 
     std::string saved() const { return writeSaveText(engine); }

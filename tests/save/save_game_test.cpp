@@ -59,10 +59,64 @@ TEST(SaveGame, RoundTripRestoresEverySavedField) {
     EXPECT_EQ(e.functions[1].lines, LineList{"setnum (blinks; +1)"});
     EXPECT_EQ(e.textmode.machineState, 1);
     EXPECT_EQ(e.header.useConnective, "with");
+    EXPECT_EQ(e.audio.musicVolume, 1000);
+    EXPECT_EQ(e.text.defaultFont, 2);
+    // What effects and particles do not save starts again as when they start.
+    for (const Particle& p : e.particles.particles) ASSERT_FALSE(p.alive) << "every particle died";
+    EXPECT_EQ(e.particles.objectIndex, 1);
+    EXPECT_FALSE(e.render.effectsReady) << "the render targets warm up again";
+    EXPECT_EQ(e.render.warmupFrames, 0);
+    const EffectsState& fx = e.effects;
+    EXPECT_EQ(fx.super8.scratchSpeed, (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(fx.super8.dustCountdown, 5);
+    EXPECT_EQ(fx.heat.lines, std::vector<uint8_t>(480, 0)) << "heat fading in starts calm";
+    EXPECT_EQ(fx.heat.ticksLeft, 480);
+    EXPECT_EQ(fx.motionBlur.ring, 1);
+    EXPECT_EQ(fx.motionBlur.counter, 0);
+    EXPECT_EQ(fx.underwater.phase, 1);
+    EXPECT_EQ(fx.drugged.current[1].x, 0);
+    EXPECT_FALSE(fx.drugged.settled);
+    EXPECT_EQ(fx.lightning[2].currentCount, 5) << "a new bolt";
+    EXPECT_EQ(fx.lightning[2].previousCount, 0);
+    EXPECT_EQ(fx.lightning[3].active, false);
+    EXPECT_EQ(e.sim.stepRate, 40.5);
     // The room of the save is loaded after the console line.
     const LineList& log = e.konsole.log;
     EXPECT_EQ(LineList(log.end() - 2, log.end()),
               (LineList{std::string(1, kEngineMark) + "Saveslot 5 loaded.", std::string(1, kEngineMark) + "Room loaded \"hall\"."}));
+}
+
+// Effects and particles started by their commands and run for some steps come back
+// from a save as they were, and go on from there.
+TEST(SaveGame, RunningEffectsAndParticlesComeBack) {
+    SaveScenario s;
+    for (const char* line : {"starteffect (fog; 40; fade)", "starteffect (bloom; 20; fade)", "starteffect (slowmotion; 60; fade)",
+                             "starteffect (super8)", "starteffect (lightning; 2; 10; 10; 200; 300; 255; 255; 0; 8; 12; 3)",
+                             "starteffect (zoom; 320; 240; 130; fadeslow)", "starteffect (whiteflash; 100; 200)",
+                             "setparticles (snow; 3; 151; 20; 5; 10)", "particleview (back)", "startparticles (fast)"})
+        s.run(line);
+    s.steps(12);
+    const std::string text = s.saved();
+    const int fogLevel = s.engine.effects.fog.current;
+    ASSERT_GT(fogLevel, 0);
+    s.run("savegame (4)");
+    s.steps(30);
+    s.run("stopeffect (all)");
+    s.run("stopparticles (fast)");
+    ASSERT_NE(s.saved(), text);
+
+    s.run("loadgame (4)");
+
+    ASSERT_TRUE(s.errors.empty()) << s.errors.front();
+    EXPECT_EQ(linesOf(s.saved()), linesOf(text));
+    const Engine& e = s.engine;
+    EXPECT_EQ(e.particles.view, 4);
+    EXPECT_TRUE(e.effects.zoom.slow);
+    s.step();
+    EXPECT_EQ(e.effects.fog.current, fogLevel + 2) << "fog fades on by 2 a step";
+    EXPECT_GT(std::count_if(e.particles.particles.begin(), e.particles.particles.end(), [](const Particle& p) { return p.alive; }),
+              0)
+        << "the field spawns again";
 }
 
 TEST(SaveGame, LanguageSwitchesTheInterfaceTexts) {
@@ -127,6 +181,18 @@ TEST(SaveGame, FileLayoutEdgeCases) {
     EXPECT_EQ(bob[0], "0;0;0;0;0;0;0;0;0;0;");
     EXPECT_EQ(lines[0], "bob");
     EXPECT_EQ(lines[2], "1;1000;2") << "room, music volume, inventory";
+    EXPECT_EQ(lines[3], "2") << "the default font";
+    auto effects = after("f");
+    EXPECT_EQ(effects[0], "-1") << "effectsRendering";
+    EXPECT_EQ(effects[7], "-1;88;200;-1;39.25;40.5") << "slow motion";
+    EXPECT_EQ(effects[10], "-1;17;2;-1;-1;0.73") << "bloom";
+    auto dark = std::find(effects + 15, lines.end(), "1") + 1;
+    EXPECT_EQ(dark[1], "-1;100;80;150;120") << "classicdark, then zoom";
+    EXPECT_EQ(dark[2], "2");
+    EXPECT_EQ(dark[5], "-1;10.5;20;300;400.25;5;10;4;3302600") << "lightning slot 3";
+    EXPECT_EQ(dark[13], "3");
+    EXPECT_EQ(dark[14], "3;-1;10;20;4;102;-1;0;-1;200") << "particle layer, white flash, zoom paces, shapes, alpha";
+    EXPECT_EQ(after("x")[5], "1") << "the particle object";
 }
 
 TEST(SaveGame, AllUndecidedLevelReadsAsNine255) {
@@ -209,6 +275,8 @@ TEST(SaveGame, RestartLoadsTheRestartStateAndRunsTheStartScriptAgain) {
     EXPECT_TRUE(s.engine.script.mainQueue.empty());
     EXPECT_EQ(s.engine.script.queueWait, 3);
     EXPECT_EQ(s.engine.sim.pendingRoomCommand, "") << "the restart state loads no room";
+    EXPECT_FALSE(s.engine.effects.fog.on) << "effects as at start-up";
+    EXPECT_EQ(s.engine.particles.speed, -1) << "no particle setup";
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ protected:
         std::ostringstream o, e;
         int code = runPack({from.string(), out().string()}, o, e);
         errors_ = e.str();
+        output_ = o.str();
         return code;
     }
     std::optional<LoadError> read(Engine& engine) {
@@ -43,7 +44,7 @@ protected:
     }
 
     fs::path root_;
-    std::string errors_;
+    std::string errors_, output_;
     ZipArchiveService archive_;
 };
 
@@ -104,12 +105,15 @@ TEST_F(PackTest, BadSourcesNameTheFileAndThePlace) {
         {"absolute file", R"({"media": {"images": [ {"name": "a", "file": "/etc/passwd"} ]}})", "is not a path inside"},
         {"missing file", R"({"media": {"images": [ {"name": "a", "file": "images/none.bmp"} ]}})", "is not a file"},
         {"no extension", R"({"media": {"images": [ {"name": "a", "file": "noext"} ]}})", "needs an extension"},
+        {"broken PNG", R"({"media": {"images": [ {"name": "a", "file": "noext.png"} ]}})",
+         "media.images[0].file: \"noext.png\": not a readable PNG picture"},
         {"not cp1252", R"({"rooms": [ {"name": "\u4e00"} ]})", "rooms[0].name: a character has no Windows-1252 form"},
         {"bad walkmap", R"({"rooms": [ {"name": "a", "walkmap": ["x"]} ]})", "game.json: room \"a\""},
         {"too many frames", manyFrames, "objects[0].states[0].frames: at most 30"},
     };
     std::ofstream(root_ / "secret.txt") << "outside";
     write("noext", "data");
+    write("noext.png", "\x89PNG\r\n\x1a\n broken");
     fs::create_symlink(root_ / "secret.txt", source() / "link.txt");
     for (const auto& c : cases) {
         write("game.json", c.json);
@@ -117,6 +121,37 @@ TEST_F(PackTest, BadSourcesNameTheFileAndThePlace) {
         EXPECT_NE(errors_.find(c.expected), std::string::npos) << c.what << ": " << errors_;
         EXPECT_FALSE(fs::exists(out() / "data" / "game.dat")) << c.what;
     }
+}
+
+// The runtime draws no PNG: the packer stores a drawable format and says so (the pixels
+// are compared through the image loader in the image tests).
+TEST_F(PackTest, PngPicturesAreConvertedAndSaidSo) {
+    write("game.json", R"({"media": {"images": [ {"name": "Glass", "file": "images/glass.png"},
+                                                 {"name": "Wall", "file": "images/wall.PNG"} ]}})");
+    auto copy = [this](const char* fixture, const char* to) {
+        fs::copy_file(fs::path(TESSALY_FIXTURES) / "images" / fixture, source() / "images" / to);
+    };
+    copy("png_rgba.png", "glass.png");
+    copy("png_rgb.png", "wall.PNG");
+    ASSERT_EQ(pack(source()), 0) << errors_;
+    EXPECT_NE(output_.find("media.images[0].file: \"images/glass.png\": PNG with graded transparency stored as a "
+                           "PNJ pair"),
+              std::string::npos)
+        << output_;
+    EXPECT_NE(output_.find("media.images[1].file: \"images/wall.PNG\": opaque PNG stored as a BMP picture"),
+              std::string::npos)
+        << output_;
+
+    Engine engine;
+    auto error = read(engine);
+    ASSERT_FALSE(error) << error->text();
+    ASSERT_EQ(engine.imagePool.size(), 2);
+    EXPECT_EQ(engine.imagePool.files[0], "pnj");
+    EXPECT_EQ(engine.imagePool.files[1], "bmp");
+    ExtractResult extracted =
+        archive_.extract(out() / "data" / "gfx.dat", {"glass.*", "wall.*"}, root_ / "x", "dudud");
+    ASSERT_TRUE(extracted.ok) << extracted.error;
+    for (const char* file : {"Glass.pnj", "Glass.pna", "Wall.bmp"}) EXPECT_TRUE(fs::exists(root_ / "x" / file)) << file;
 }
 
 TEST_F(PackTest, MissingDescriptionAndCommandLine) {

@@ -9,6 +9,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "gamebuilder/png_conversion.h"
+
 namespace tessaly {
 
 using namespace build;
@@ -86,7 +88,8 @@ std::string describe(const json& j) {
 
 // What the readers need besides the JSON: the source folder for file references.
 struct Context {
-    fs::path sourceDir;  // canonical
+    fs::path sourceDir;                         // canonical
+    std::vector<std::string>* notes = nullptr;  // what the packer changed, for its output
 
     // A file of the source folder; references that leave it are refused.
     fs::path resolve(const std::string& relative, const std::string& path) const {
@@ -518,6 +521,18 @@ void readValue(const Context& ctx, const json& j, const std::string& path, Media
     o.finish();
 }
 
+// The runtime draws no PNG: the picture goes into the archive in a format it draws.
+void addConvertedPng(const Context& ctx, GameBuilder& game, const MediaFile& source, const std::string& png,
+                     const std::string& path) {
+    auto converted = convertPng(png, static_cast<uint32_t>(game.header.tgaColorKey));
+    if (auto* error = std::get_if<std::string>(&converted)) fail(path, "\"" + source.file + "\": " + *error);
+    ConvertedPicture& picture = std::get<ConvertedPicture>(converted);
+    if (!picture.opacity.empty())
+        game.archiveFiles[Archive::gfx][source.name + ".pna"] = std::move(picture.opacity);
+    game.addMedia(Archive::gfx, source.name, picture.extension, std::move(picture.bytes));
+    if (ctx.notes) ctx.notes->push_back(path + ": \"" + source.file + "\": " + picture.note);
+}
+
 void readMedia(ObjectReader& media, GameBuilder& game) {
     static constexpr std::pair<const char*, Archive> kKinds[] = {
         {"images", Archive::gfx}, {"sounds", Archive::sfx}, {"music", Archive::music}, {"movies", Archive::movie}};
@@ -531,6 +546,10 @@ void readMedia(ObjectReader& media, GameBuilder& game) {
             if (extension.size() < 2) fail(path, "the file name needs an extension");
             std::transform(extension.begin(), extension.end(), extension.begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (archive == Archive::gfx && extension == ".png") {
+                addConvertedPng(media.context(), game, files[i], bytes, path);
+                continue;
+            }
             game.addMedia(archive, files[i].name, extension.substr(1), std::move(bytes));
         }
     }
@@ -576,7 +595,7 @@ constexpr const char* kUsage =
 
 }  // namespace
 
-std::variant<GameBuilder, std::string> loadGameSource(const fs::path& sourceDir) {
+std::variant<GameBuilder, std::string> loadGameSource(const fs::path& sourceDir, std::vector<std::string>* notes) {
     std::error_code ec;
     fs::path dir = fs::canonical(sourceDir, ec);
     if (ec || !fs::is_directory(dir)) return sourceDir.string() + ": not a folder";
@@ -590,7 +609,7 @@ std::variant<GameBuilder, std::string> loadGameSource(const fs::path& sourceDir)
         return std::string(kDescription) + ": byte " + std::to_string(e.byte) + ": not valid JSON";
     }
     try {
-        GameBuilder game = readGame(Context{dir}, j);
+        GameBuilder game = readGame(Context{dir, notes}, j);
         if (auto error = game.validate()) return std::string(kDescription) + ": " + *error;
         return game;
     } catch (const SourceError& e) {
@@ -608,11 +627,13 @@ int runPack(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         err << "tessaly-pack: expected SOURCE_DIR and OUT_GAME_DIR\n" << kUsage;
         return 2;
     }
-    auto loaded = loadGameSource(args[0]);
+    std::vector<std::string> notes;
+    auto loaded = loadGameSource(args[0], &notes);
     if (auto* error = std::get_if<std::string>(&loaded)) {
         err << "tessaly-pack: " << *error << "\n";
         return 1;
     }
+    for (const std::string& note : notes) out << "tessaly-pack: " << note << "\n";
     const GameBuilder& game = std::get<GameBuilder>(loaded);
     if (auto error = game.writeGameFolder(args[1])) {
         err << "tessaly-pack: " << *error << "\n";

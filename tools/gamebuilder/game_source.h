@@ -13,8 +13,10 @@
 namespace tessaly {
 
 // The game described by sourceDir/game.json, or an error naming the file and the
-// place in it ("game.json: rooms[1].walkmap[3]: ...").
-std::variant<GameBuilder, std::string> loadGameSource(const std::filesystem::path& sourceDir);
+// place in it ("game.json: rooms[1].walkmap[3]: ..."). What was changed on the way (a PNG
+// picture converted) is added to notes.
+std::variant<GameBuilder, std::string> loadGameSource(const std::filesystem::path& sourceDir,
+                                                      std::vector<std::string>* notes = nullptr);
 
 // The packer's command line: "SOURCE_DIR OUT_GAME_DIR" or "--help". Returns the exit
 // code: 0 done, 1 bad input or a write failure, 2 a bad command line.

@@ -80,6 +80,7 @@ struct Channel {
     bool loop = false;
     float gain = 1.0f;
     float pitch = 1.0f;
+    double frequency = 0.0;  // as last set; 0: the base rate
     bool started = false;  // play was called and no stop since
     bool drained = false;  // the decoder has nothing more to give
     ALuint source = 0;
@@ -161,8 +162,15 @@ public:
         std::lock_guard lock(mutex_);
         Channel* c = find(handle);
         if (!c || c->rate <= 0) return;
+        c->frequency = hertz;
         c->pitch = std::clamp(static_cast<float>(hertz / c->rate), 0.001f, kMaxPitch);
         if (c->source) alSourcef(c->source, AL_PITCH, c->pitch);
+    }
+    double frequency(AudioHandle handle) const override {
+        std::lock_guard lock(mutex_);
+        const Channel* c = find(handle);
+        if (!c) return 0.0;
+        return c->frequency > 0 ? c->frequency : c->rate;
     }
     void setVolume(AudioHandle handle, double volume) override {
         std::lock_guard lock(mutex_);

@@ -56,6 +56,10 @@ public:
             c->frequency = std::max(0.0, hertz);
         }
     }
+    double frequency(AudioHandle handle) const override {
+        const SilentChannel* c = find(handle);
+        return c ? c->frequency : 0.0;
+    }
     void setVolume(AudioHandle, double) override {}
     void setLoop(AudioHandle handle, bool loop) override {
         if (SilentChannel* c = find(handle)) c->loop = loop;

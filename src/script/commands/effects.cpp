@@ -2,9 +2,7 @@
 // commands only set state; the process step advances it and drawing shows it.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
-#include "data/images.h"
 #include "script/dispatch.h"
 #include "script/effect_switches.h"
 #include "script/interpreter.h"
@@ -333,8 +331,7 @@ void cmdStartParticles(Engine& engine, const Command& command) {
 void cmdStopParticles(Engine& engine, const Command& command) {
     ParticleState& p = engine.particles;
     p.running = false;
-    if (toLower(command.field(1)) == "fast")
-        for (Particle& particle : p.particles) particle.alive = false;
+    if (toLower(command.field(1)) == "fast") killParticles(engine);
 }
 
 int evaluateRelative(Engine& engine, const Command& command, int n, int current) {
@@ -342,48 +339,16 @@ int evaluateRelative(Engine& engine, const Command& command, int n, int current)
     return evaluateInt(engine, command.field(n));
 }
 
-// Loads every frame image of the object, kept over room changes; returns how many of
-// its states show an image in their first frame.
-int loadParticleImages(Engine& engine, Robj& object) {
-    int states = 0;
-    for (int state = 1; state <= object.frames.size(); ++state) {
-        FrameList<Rframe, 30>& frames = object.frames[state];
-        for (int n = 1; n <= frames.stored(); ++n)
-            for (const std::string* image : {&frames.at(n).image, &frames.at(n).image2})
-                if (!image->empty()) loadimage(engine, "\"" + *image);
-        if (!frames.at(1).image.empty()) ++states;
-    }
-    return states;
-}
-
 void cmdSetParticles(Engine& engine, const Command& command) {
-    ParticleState& p = engine.particles;
-    const int object = engine.objects.find(loweredField(engine, command, 1));
-    const bool first = p.speed == -1;
-    p.objectIndex = object;
-    p.speed = std::max(1, evaluateRelative(engine, command, 2, p.speed));
-    const int amount = std::clamp(evaluateRelative(engine, command, 3, p.spawnInterval), 1, 151);
-    p.spawnInterval = 151 - amount;
-    p.direction = evaluateRelative(engine, command, 4, p.direction);
-    if (p.direction < 0) p.direction = 1;
-    p.rotation = evaluateRelative(engine, command, 5, p.rotation);
-    p.variation = evaluateRelative(engine, command, 6, p.variation);
-    p.spawnCounter = 0;
-    p.stateCount = 0;
-    if (object < 1) {
-        p.objectIndex = -1;
-        p.speed = -1;
-        p.running = false;
-        return;
-    }
-    p.stateCount = loadParticleImages(engine, engine.objects[object]);
-    const double radians = p.direction * std::numbers::pi / 180.0;
-    p.windTargetX = std::sin(radians) * p.speed;
-    p.windTargetY = p.direction == 90 || p.direction == 270 ? 0.0 : std::cos(radians) * p.speed;
-    if (first) {
-        p.windX = p.windTargetX;
-        p.windY = p.windTargetY;
-    }
+    const ParticleState& p = engine.particles;
+    ParticleSetup setup;
+    setup.object = engine.objects.find(loweredField(engine, command, 1));
+    setup.speed = evaluateRelative(engine, command, 2, p.speed);
+    setup.amount = evaluateRelative(engine, command, 3, p.spawnInterval);
+    setup.direction = evaluateRelative(engine, command, 4, p.direction);
+    setup.rotation = evaluateRelative(engine, command, 5, p.rotation);
+    setup.variation = evaluateRelative(engine, command, 6, p.variation);
+    setUpParticles(engine, setup);
 }
 
 constexpr CommandRow kRows[] = {
