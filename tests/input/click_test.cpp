@@ -244,6 +244,7 @@ public:
     void release(AudioHandle h) override { playingNow.erase(h); }
     double baseFrequency(AudioHandle) const override { return 22050; }
     void setFrequency(AudioHandle, double) override {}
+    double frequency(AudioHandle) const override { return 22050; }
     void setVolume(AudioHandle, double) override {}
     void setLoop(AudioHandle, bool) override {}
     void play(AudioHandle h, bool) override { playingNow.insert(h); }
