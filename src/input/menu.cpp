@@ -146,7 +146,7 @@ bool inside(int v, int low, int high) { return low < v && v < high; }
 
 std::string slotChoiceAt(const Engine& engine, int x, int y) {
     if (!inside(x, 0, 170) || !inside(y, 3, 178)) return {};
-    const int slot = y / std::max(engine.staticLineHeight, 1) + 1;
+    const int slot = y / std::max(engine.text.staticLineHeight, 1) + 1;
     // Rows below the tenth slot (a small built-in font) select nothing.
     return slot <= kMenuSlots ? "slot" + std::to_string(slot) : std::string();
 }

@@ -12,7 +12,6 @@ namespace tessaly {
 
 namespace {
 
-constexpr int kBuiltInFont = 100;
 constexpr Colour kWhite = 0xFFFFFF;
 constexpr int kCaretShownFrom = 26;  // of the 50 housekeeping ticks: the caret blinks once a second
 
@@ -20,7 +19,7 @@ Colour rgb(int r, int g, int b) { return Colour(r) | Colour(g) << 8 | Colour(b) 
 Colour rgba(int r, int g, int b, int a) { return rgb(r, g, b) | Colour(a) << 24; }
 
 void text(Engine& engine, Canvas& canvas, std::string_view s, Colour colour, int alpha, double x, double y) {
-    drawText(engine, canvas, s, colour, kBuiltInFont, 0, alpha, x, y);
+    drawText(engine, canvas, s, colour, kBuiltinFont, 0, alpha, x, y);
 }
 
 void box(Canvas& canvas, float x, float y, float w, float h, Colour fill, Colour frame) {
@@ -80,7 +79,7 @@ void drawConsoleBox(Engine& engine, Canvas& canvas) {
     drawLog(engine, canvas, T);
     text(engine, canvas, engine.konsole.input, rgb(255, 238, 170), 254, 4, T - 21);
     if (engine.sim.housekeepingTicks >= kCaretShownFrom)
-        box(canvas, textWidth(engine, engine.konsole.input, kBuiltInFont) + 6, T - 9, 10, 4, rgba(255, 238, 170, 255),
+        box(canvas, textWidth(engine, engine.konsole.input, kBuiltinFont) + 6, T - 9, 10, 4, rgba(255, 238, 170, 255),
             rgba(0, 0, 0, 255));
 }
 

@@ -49,7 +49,8 @@ std::vector<uint8_t> noisePixels(std::mt19937& random, bool colour) {
 // White with a black line on every third row.
 std::vector<uint8_t> scanlinePixels() {
     std::vector<uint8_t> rgba(size_t(kNoiseSize) * kNoiseSize * 4, 255);
-    for (int i = 0; i <= 85; ++i)
+    // Rows 3i + 2 for i = 0..85; the last one (257) falls outside the texture.
+    for (int i = 0; 3 * i + 2 < kNoiseSize; ++i)
         for (int x = 0; x < kNoiseSize; ++x) {
             uint8_t* p = &rgba[(size_t(3 * i + 2) * kNoiseSize + size_t(x)) * 4];
             p[0] = p[1] = p[2] = 0;

@@ -6,8 +6,6 @@ namespace tessaly {
 
 namespace {
 
-constexpr int kBuiltInFont = 100;
-
 Colour withAlpha(Colour colour, int alpha) {
     return (colour & 0xFFFFFFu) | (static_cast<Colour>(alpha & 0xFF) << 24);
 }
@@ -24,7 +22,7 @@ struct MenuLook {
 };
 
 void text(Engine& engine, Canvas& canvas, std::string_view s, Colour colour, int alpha, double x, double y) {
-    drawText(engine, canvas, s, colour & 0xFFFFFFu, kBuiltInFont, 0, alpha, x, y);
+    drawText(engine, canvas, s, colour & 0xFFFFFFu, kBuiltinFont, 0, alpha, x, y);
 }
 
 void drawConfirmation(Engine& engine, Canvas& canvas, const MenuLook& look) {
@@ -56,7 +54,7 @@ void drawPanel(Engine& engine, Canvas& canvas, const MenuLook& look) {
     box(canvas, x0 - 3, y0, 246, 240, withAlpha(0, A), frame);
     box(canvas, x0, y0 + 3, 240, 234, panel, frame);
     box(canvas, x0, y0 + 3, 170, 178, lighter, frame);
-    const int row = engine.staticLineHeight;
+    const int row = engine.text.staticLineHeight;
     for (int i = 1; i <= kMenuSlots; ++i) {
         const bool selected = i == menu.selectedSlot;
         const std::string& name = menu.slotNames[static_cast<size_t>(i - 1)];

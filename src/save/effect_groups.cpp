@@ -1,6 +1,7 @@
 #include "save/effect_groups.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -107,8 +108,8 @@ private:
     SaveReader& in_;
 };
 
-// Values some fields hold before their effect was ever started (0 in files of other
-// versions) are read, and taken as the effect's lowest setting.
+// Ranges start at 0 where files of other versions hold 0 for an effect never started;
+// such a value is taken as the effect's lowest setting when the file is applied.
 constexpr int kMaxVariation = 1'000'000;  // percent; keeps the spawn draw in range
 constexpr double kMaxStepRate = 1e6;      // steps a second
 

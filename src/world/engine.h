@@ -196,7 +196,6 @@ struct Engine {
     std::string gameDir;
     std::string gameName;
     int fontCount = 0;
-    int staticLineHeight = 18;  // the built-in font's cell height - 2: one row of the menu's slots
     int imageSlotCount = 10;
     int soundCount = 10, musicCount = 0, movieCount = 0;
     int roomCount = 0, characterCount = 0, itemCount = 0;

@@ -89,5 +89,27 @@ TEST_F(VideoRun, AFileThatCannotBePlayedAndFlashMoviesAreLoggedOnce) {
     EXPECT_EQ(log.find("missing"), std::string::npos);
 }
 
+// Escape stops a playing movie. In a cutscene it also skips the rest of the cutscene
+// (no menu); outside one it opens the menu in the same key press.
+TEST_F(VideoRun, EscapeStopsTheMovie) {
+    writeGame({"playvideo (Clip; true; 40; 30; 160; 120)", "setnum (after; 1)", "loadroom (hall)"});
+    const fs::path input = work.path() / "input.txt", shot = work.path() / "shot.png";
+    test::writeText(input, "20 key escape\n");
+    nlohmann::json state = run(40, {"--input", input.string(), "--screenshot", "30:" + shot.string()});
+    EXPECT_EQ(state["audio"]["video"], "");
+    EXPECT_EQ(state["numbers"]["after"]["value"], 1) << "the skipped cutscene ran to its end";
+    EXPECT_FALSE(state["menuOpen"]);
+    const std::string png = test::readText(shot);
+    std::optional<Picture> picture = decodePng(Bytes(reinterpret_cast<const unsigned char*>(png.data()), png.size()));
+    ASSERT_TRUE(picture);
+    EXPECT_LT(pixelAt(*picture, 120, 90).r, 60) << "the movie is gone from the screen";
+
+    writeGame({"loadroom (hall)"});
+    test::writeText(input, "60 key escape\n");
+    state = run(62, {"--exec", "playvideo (clip; false; 40; 30; 160; 120)", "--input", input.string()});
+    EXPECT_EQ(state["audio"]["video"], "");
+    EXPECT_TRUE(state["menuOpen"]);
+}
+
 }  // namespace
 }  // namespace tessaly

@@ -21,6 +21,7 @@ struct KeyboardScenario : Scenario {
         std::filesystem::create_directories(folder / "saves");
         engine.paths = Paths::inGameFolder(folder);
         engine.render.framesPerSecond = 60;
+        engine.text.staticLineHeight = 18;  // a built-in font of 20-pixel cells
         show(addRoom("hall"));
     }
     ~KeyboardScenario() {

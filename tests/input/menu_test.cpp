@@ -41,7 +41,7 @@ TEST(MenuHover, ChoicesByPanelPosition) {
     s.engine.header.headerFlag1 = 1;
     hoverPanel(s, 100, 220);
     EXPECT_EQ(s.engine.keyboard.menu.menuHover, "textonoff");
-    s.engine.staticLineHeight = 14;  // rows below the tenth select nothing
+    s.engine.text.staticLineHeight = 14;  // rows below the tenth select nothing
     hoverPanel(s, 50, 150);
     EXPECT_EQ(s.engine.keyboard.menu.menuHover, "");
 }

@@ -97,7 +97,7 @@ TEST_F(InterfaceText, ActionLineIsCentredAboveTheBottomOrBelowTheTopAndFollowsTh
         t.hover("0door");
         t.drawActionLine();
         ASSERT_EQ(t.canvas.quads.size(), 10u);  // "Go to door"
-        const test::RecordedQuad& first = t.canvas.quads[0];
+        const RecordingCanvas::Quad& first = t.canvas.quads[0];
         EXPECT_EQ(first.texture, kFontOneTexture);
         EXPECT_EQ(first.x, 320 - 80 / 2);
         EXPECT_EQ(first.y, c.y);
@@ -234,7 +234,7 @@ TEST_F(InterfaceText, BoundTextsAreDrawnWithTheirRooms) {
     }
     auto drawnAt = [&] {
         std::vector<std::pair<float, float>> at;
-        for (const test::RecordedQuad& q : canvas.quads) at.emplace_back(q.x, q.y);
+        for (const RecordingCanvas::Quad& q : canvas.quads) at.emplace_back(q.x, q.y);
         return at;
     };
     drawInterfaceRooms(engine, canvas);

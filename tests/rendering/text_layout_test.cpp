@@ -17,15 +17,8 @@ using test::RecordingCanvas;
 
 // A font of 10 x 20 cells, 25 x 12 to a texture, every character 8 wide unless set.
 void makeFont(Engine& engine, int n, int fadeTicks = 0) {
-    Rfont& f = engine.text.fonts[n];
-    f.textureCount = 1;
-    f.cellWidth = 10;
-    f.cellHeight = 20;
-    f.metric4 = 25;
-    f.metric5 = 12;
-    f.charWidths.fill(8);
-    f.glyphTextures[0] = 7;
-    f.fadeTicks = fadeTicks;
+    test::makeCellFont(engine, n);
+    engine.text.fonts[n].fadeTicks = fadeTicks;
 }
 
 struct TextLayout : ::testing::Test {
