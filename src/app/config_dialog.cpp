@@ -5,6 +5,7 @@
 #include <fstream>
 #include <thread>
 
+#include "app/dialog_font.h"
 #include "app/graphics.h"
 #include "app/png_writer.h"
 #include "platform/files.h"
@@ -51,35 +52,46 @@ void frame(PanelPixels& p, const Rect& r, const uint8_t (&c)[3]) {
     fill(p, {r.x + r.w - 1, r.y, 1, r.h}, c);
 }
 
-void label(PanelPixels& p, int x, int y, std::string_view text, int scale = kScale) {
-    drawPixelText(p, x, y, text, kInk, scale);
-}
+// The dialog's letters: the game's built-in font, or the pixel font of the loading panel
+// (twice its size) when the game has none.
+struct Letters {
+    const DialogFont* font;
 
-void button(PanelPixels& p, const Rect& r, std::string_view text) {
+    int width(std::string_view text) const { return font ? font->width(text) : pixelTextWidth(text, kScale); }
+    int height() const { return font ? font->height() : kPixelFontHeight * kScale; }
+    void draw(PanelPixels& p, int x, int y, std::string_view text) const {
+        if (font)
+            font->draw(p, x, y, text, kInk);
+        else
+            drawPixelText(p, x, y, text, kInk, kScale);
+    }
+};
+
+void button(PanelPixels& p, const Letters& letters, const Rect& r, std::string_view text) {
     fill(p, r, kFace);
     frame(p, r, kInk);
-    label(p, r.x + (r.w - pixelTextWidth(text, kScale)) / 2, r.y + (r.h - kPixelFontHeight * kScale) / 2, text);
+    letters.draw(p, r.x + (r.w - letters.width(text)) / 2, r.y + (r.h - letters.height()) / 2, text);
 }
 
 // A check box or radio item: a box, filled inside when on, and its caption.
-void toggle(PanelPixels& p, const Rect& r, std::string_view caption, bool on) {
+void toggle(PanelPixels& p, const Letters& letters, const Rect& r, std::string_view caption, bool on) {
     const Rect mark{r.x, r.y + 1, 14, 14};
     fill(p, mark, kWhite);
     frame(p, mark, kInk);
     if (on) fill(p, {mark.x + 3, mark.y + 3, 8, 8}, kInk);
-    label(p, r.x + 22, r.y + 1, caption);
+    letters.draw(p, r.x + 22, r.y + 8 - letters.height() / 2, caption);
 }
 
-// Words of the text in lines of at most `columns` characters.
-std::vector<std::string> wrap(std::string_view text, size_t columns) {
+// Words of the text in lines no wider than `width` pixels.
+std::vector<std::string> wrap(std::string_view text, const Letters& letters, int width) {
     std::vector<std::string> lines(1);
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find(' ', start);
         if (end == std::string_view::npos) end = text.size();
-        std::string_view word = text.substr(start, end - start);
-        if (!lines.back().empty() && lines.back().size() + 1 + word.size() > columns) lines.emplace_back();
-        lines.back() += (lines.back().empty() ? "" : " ") + std::string(word);
+        const std::string word(text.substr(start, end - start));
+        if (!lines.back().empty() && letters.width(lines.back() + " " + word) > width) lines.emplace_back();
+        lines.back() += (lines.back().empty() ? "" : " ") + word;
         start = end + 1;
     }
     return lines;
@@ -146,36 +158,38 @@ void ConfigDialog::key(int virtualKey) {
 }
 
 PanelPixels ConfigDialog::render() const {
+    const Letters letters{font_};
     PanelPixels p;
     p.width = kWidth;
     p.height = kHeight;
     p.rgba.resize(static_cast<size_t>(kWidth) * kHeight * 4);
     fill(p, {0, 0, kWidth, kHeight}, kFace);
     frame(p, {0, 0, kWidth, kHeight}, kShade);
-    label(p, 16, 12, "Configuration");
+    letters.draw(p, 16, 12, "Configuration");
     if (asking_) {
         fill(p, kQuestionBox, kWhite);
         frame(p, kQuestionBox, kInk);
-        label(p, kQuestionBox.x + 12, kQuestionBox.y + 10, "Confirmation");
+        letters.draw(p, kQuestionBox.x + 12, kQuestionBox.y + 10, "Confirmation");
         int y = kQuestionBox.y + 40;
-        for (const std::string& line : wrap(kQuestion, 28)) {
-            label(p, kQuestionBox.x + 12, y, line);
-            y += 20;
+        for (const std::string& line : wrap(kQuestion, letters, kQuestionBox.w - 24)) {
+            letters.draw(p, kQuestionBox.x + 12, y, line);
+            y += std::max(letters.height(), 20);
         }
-        button(p, kYes, "Yes");
-        button(p, kNo, "No");
+        button(p, letters, kYes, "Yes");
+        button(p, letters, kNo, "No");
         return p;
     }
     frame(p, kScreenGroup, kShade);
-    fill(p, {kScreenGroup.x + 10, kScreenGroup.y - 7, pixelTextWidth("Screen", kScale) + 8, 14}, kFace);
-    label(p, kScreenGroup.x + 14, kScreenGroup.y - 7, "Screen");
-    toggle(p, kWindowItem, "Window", choices_.screen == 0);
-    toggle(p, kFullscreenItem, "Fullscreen", choices_.screen != 0);
-    toggle(p, kVsync, "V-Sync", choices_.vsync);
-    toggle(p, kEax, "Hardware EAX Sound", choices_.eax);
-    if (!choices_.devOptionHidden) toggle(p, kDevMode, "Dev-Mode", choices_.devMode);
-    button(p, kOk, "OK");
-    if (!choices_.devOptionHidden) button(p, kHide, "Hide DEV Mode");
+    const int captionTop = kScreenGroup.y - letters.height() / 2;
+    fill(p, {kScreenGroup.x + 10, captionTop, letters.width("Screen") + 8, letters.height()}, kFace);
+    letters.draw(p, kScreenGroup.x + 14, captionTop, "Screen");
+    toggle(p, letters, kWindowItem, "Window", choices_.screen == 0);
+    toggle(p, letters, kFullscreenItem, "Fullscreen", choices_.screen != 0);
+    toggle(p, letters, kVsync, "V-Sync", choices_.vsync);
+    toggle(p, letters, kEax, "Hardware EAX Sound", choices_.eax);
+    if (!choices_.devOptionHidden) toggle(p, letters, kDevMode, "Dev-Mode", choices_.devMode);
+    button(p, letters, kOk, "OK");
+    if (!choices_.devOptionHidden) button(p, letters, kHide, "Hide DEV Mode");
     return p;
 }
 
@@ -228,7 +242,8 @@ int runConfigDialog(const fs::path& gameDir, const ConfigDialogOptions& options)
         return 1;
     }
 
-    ConfigDialog dialog(choices);
+    const std::optional<DialogFont> font = loadDialogFont(gameDir, options.dataFile);
+    ConfigDialog dialog(choices, font ? &*font : nullptr);
     if (options.headless) {
         if (options.replay)
             for (const InputEvent& event : options.replay->takeDue(INT64_MAX)) handle(dialog, event);

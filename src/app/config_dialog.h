@@ -14,6 +14,8 @@
 
 namespace tessaly {
 
+struct DialogFont;
+
 struct ConfigChoices {
     int screen = 1;  // 0 window, 1 full screen
     bool vsync = true;
@@ -33,7 +35,8 @@ class ConfigDialog {
 public:
     static constexpr int kWidth = 380, kHeight = 296;
 
-    explicit ConfigDialog(ConfigChoices choices) : choices_(choices) {}
+    // Drawn with the font when given (the game's built-in font), else with the pixel font.
+    explicit ConfigDialog(ConfigChoices choices, const DialogFont* font = nullptr) : choices_(choices), font_(font) {}
 
     void click(int x, int y);
     void key(int virtualKey);
@@ -47,12 +50,14 @@ private:
     ConfigChoices choices_;
     bool asking_ = false;  // the Hide DEV Mode question is shown
     bool finished_ = false;
+    const DialogFont* font_ = nullptr;
 };
 
 struct ConfigDialogOptions {
     bool headless = false;
     InputReplay* replay = nullptr;           // headless: every event at once
     std::optional<std::string> screenshot;   // headless: a picture of the dialog at the end
+    std::string dataFile = "game.dat";       // the game data, for its archive password
 };
 
 // Shows the dialog for the game folder until OK or the window closes, then writes

@@ -137,6 +137,7 @@ private:
         if (line.inputFile && !(replay = InputReplay::load(*line.inputFile, error))) return startupError(error);
         ConfigDialogOptions options{line.headless, replay ? &*replay : nullptr, std::nullopt};
         if (!line.screenshots.empty()) options.screenshot = line.screenshots.back().file;
+        if (line.dataFile) options.dataFile = *line.dataFile;
         return runConfigDialog(gameFolder(line), options);
     }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace tessaly {
@@ -36,6 +37,19 @@ using TargetId = int;        // index in the render target list; -1 = none
 struct PixelData {
     int width = 0, height = 0;
     const uint8_t* rgba = nullptr;
+};
+
+// One layer of a stack drawn by Canvas::drawLayers: the whole texture stretched over
+// `rect` (a negative width or height mirrors it), tinted and blended onto the layers
+// below it. With row shifts, surface row y shows the layer moved right by
+// rowShifts[y] pixels, and nothing of it where that is not a number or y is past the
+// end.
+struct Layer {
+    TextureId texture = 0;
+    RectF rect;
+    Colour tint = 0xFFFFFFFF;
+    BlendMode blend = BlendMode::alpha;
+    std::span<const float> rowShifts;
 };
 
 class Canvas {
@@ -81,6 +95,12 @@ public:
     virtual void drawImageStretched(TextureId texture, const RectF& rect, Colour tint, BlendMode blend) = 0;
     virtual void mapImage(TextureId texture, const PointF (&points)[4], const Colour (&colours)[4],
                           const PointF (&texCoords)[4], BlendMode blend) = 0;
+
+    // Draws the layers bottom first inside `area` only: first filling the area with
+    // `under` (written as it is, like eraseRect) when given, else onto what the area
+    // holds. The result is that of drawing each layer's part inside the area with
+    // mapImage; a device may draw a stack over a known colour in one pass.
+    virtual void drawLayers(const RectF& area, std::optional<Colour> under, std::span<const Layer> layers);
 
     // Reads back pixels of the back buffer (target -1) or a target as RGBA, rows top to
     // bottom; used by screenshots and tests. Empty when the rectangle is not inside the

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -234,6 +235,15 @@ void eraseOtherHeatLines(Engine& engine, Canvas& canvas, int pass) {
     }
 }
 
+// Drawn at the target's own size, heat takes its rows straight from the scene picture,
+// each shifted by its pass (see heatRowShifts); scaled up, a row would be filtered with
+// its neighbours, so the rows are first copied into targets of their own with the others
+// erased.
+bool heatFromScene(const Engine& engine) {
+    const RenderState& r = engine.render;
+    return r.targetDrawWidth == r.targetWidth && r.targetDrawHeight == r.targetHeight;
+}
+
 void heatPasses(Engine& engine, Canvas& canvas) {
     RenderState& r = engine.render;
     if (waterTargets(engine, canvas, r.targets.waterA) < 0) return;
@@ -296,13 +306,60 @@ void mapOnto(Canvas& canvas, TextureId texture, const Quad& quad, Colour tint, B
     canvas.mapImage(texture, quad.points, colours, kWhole, blend);
 }
 
-void drawShifted(Canvas& canvas, int target, const RenderState& r, float shift, Colour tint, BlendMode blend) {
-    drawTarget(canvas, target, {shift, 0, float(r.targetDrawWidth), float(r.targetDrawHeight)}, tint, blend);
+Quad rectQuad(const RectF& r) {
+    const float right = r.x + r.width, bottom = r.y + r.height;
+    return {{{r.x, r.y}, {right, r.y}, {right, bottom}, {r.x, bottom}}};
+}
+
+std::optional<RectF> uprightRect(const Quad& quad) {
+    const PointF* p = quad.points;
+    if (p[0].y != p[1].y || p[2].y != p[3].y || p[0].x != p[3].x || p[1].x != p[2].x) return std::nullopt;
+    return RectF{p[0].x, p[0].y, p[1].x - p[0].x, p[3].y - p[0].y};
+}
+
+// One picture of the composition: a texture over a quad (its corners in the order of
+// the texture's).
+struct Composed {
+    TextureId texture;
+    Quad quad;
+    Colour tint;
+    BlendMode blend;
+    std::span<const float> rowShifts = {};
+};
+
+// Draws a stack bottom first inside `area`: as canvas layers (in one pass where the
+// device can) when every quad is an upright rectangle, else quad by quad under a clip.
+void drawStack(Canvas& canvas, const RectF& area, std::optional<Colour> under, const std::vector<Composed>& stack) {
+    std::vector<Layer> layers;
+    for (const Composed& c : stack) {
+        const std::optional<RectF> rect = uprightRect(c.quad);
+        if (!rect) break;
+        layers.push_back({c.texture, *rect, c.tint, c.blend, c.rowShifts});
+    }
+    if (layers.size() == stack.size()) {
+        canvas.drawLayers(area, under, layers);
+        return;
+    }
+    if (under) canvas.eraseRect(area, *under);
+    for (const Composed& c : stack) {
+        if (const std::optional<RectF> rect = uprightRect(c.quad)) {
+            const Layer layer{c.texture, *rect, c.tint, c.blend, c.rowShifts};
+            canvas.drawLayers(area, std::nullopt, {&layer, 1});
+            continue;
+        }
+        canvas.setClipRect(area);
+        mapOnto(canvas, c.texture, c.quad, c.tint, c.blend);
+        canvas.setClipRect(std::nullopt);
+    }
 }
 
 bool heatShown(const Engine& engine) { return engine.effects.heat.ticksLeft > 0 && !engine.effects.heat.lines.empty(); }
 
-void composeMotionBlur(Engine& engine, Canvas& canvas) {
+// Horizontal shift of the two heat passes' rows.
+constexpr float kHeatShift[2] = {0.7f, 1.4f};
+
+// The motion-blur trails, oldest first.
+void addTrails(Engine& engine, Canvas& canvas, std::vector<Composed>& stack) {
     const MotionBlur& m = engine.effects.motionBlur;
     const RenderState& r = engine.render;
     if (!m.on || m.counter <= 10 || r.targets.trail < 0) return;
@@ -312,14 +369,14 @@ void composeMotionBlur(Engine& engine, Canvas& canvas) {
         if (k > 5) k -= 5;
         const Quad quad = cornerQuad(engine, drifting ? m.trailCorners[size_t(k - 1)] : engine.effects.drugged.current);
         const TextureId texture = canvas.targetTexture(r.targets.trail + k - 1);
-        if (texture) mapOnto(canvas, texture, quad, rgba(255, 255, 255, m.strength), BlendMode::alpha);
+        if (texture) stack.push_back({texture, quad, rgba(255, 255, 255, m.strength), BlendMode::alpha});
     }
 }
 
 constexpr BlendMode kBloomBlends[] = {BlendMode::add, BlendMode::subtract, BlendMode::alpha, BlendMode::multiply,
                                       BlendMode::minimum};
 
-void composeBloom(Engine& engine, Canvas& canvas, TextureId picture) {
+void addBloom(Engine& engine, TextureId picture, std::vector<Composed>& stack) {
     const BloomFamily& b = engine.effects.bloom;
     if (b.amount <= 0 || b.type < 1 || b.type > 5) return;
     const RenderState& r = engine.render;
@@ -336,8 +393,18 @@ void composeBloom(Engine& engine, Canvas& canvas, TextureId picture) {
             if (engine.effects.flip) p.y = float(oh) - p.y;
             if (engine.effects.mirror) p.x = float(ow) - p.x;
         }
-        mapOnto(canvas, picture, quad, rgba(255, 255, 255, alpha), kBloomBlends[b.type - 1]);
+        stack.push_back({picture, quad, rgba(255, 255, 255, alpha), kBloomBlends[b.type - 1]});
     }
+}
+
+// Heat from the scene picture: the rows of pass 1 and 2 shifted right over it, the
+// others not drawn. Rows below the heat lines are below the game picture.
+std::vector<float> heatRowShifts(const Engine& engine) {
+    const std::vector<uint8_t>& lines = engine.effects.heat.lines;
+    std::vector<float> shifts(lines.size(), std::nanf(""));
+    for (size_t row = 0; row < lines.size(); ++row)
+        if (lines[row] == 1 || lines[row] == 2) shifts[row] = kHeatShift[lines[row] - 1];
+    return shifts;
 }
 
 }  // namespace
@@ -375,7 +442,7 @@ void renderEffectTargets(Engine& engine, Canvas& canvas) {
     if (lastScene(engine) < 0) return;
     captureTrail(engine, canvas);
     if (e.underwater.on) underwaterPasses(engine, canvas);
-    if (heatShown(engine)) heatPasses(engine, canvas);
+    if (heatShown(engine) && !heatFromScene(engine)) heatPasses(engine, canvas);
     if (e.pixelate.on) pixelatePass(engine, canvas);
 }
 
@@ -384,31 +451,42 @@ bool composeEffects(Engine& engine, Canvas& canvas) {
     const RenderState& r = engine.render;
     const EffectsState& e = engine.effects;
     const int parity = r.frameParity;
-    const RectF drawn{0, 0, float(r.targetDrawWidth), float(r.targetDrawHeight)};
+    const float dw = float(r.targetDrawWidth), dh = float(r.targetDrawHeight);
     const int scene = lastScene(engine);
     const int picture = e.pixelate.on ? pixelateTarget(engine, canvas, parity) : scene;
-    const TextureId pictureTexture = canvas.targetTexture(picture);
-    if (!pictureTexture) return false;
+    const TextureId pictureTexture = canvas.targetTexture(picture), sceneTexture = canvas.targetTexture(scene);
+    if (!pictureTexture || !sceneTexture) return false;
+    std::vector<Composed> stack;
+    auto shifted = [&](TextureId texture, float shift, BlendMode blend) {
+        if (texture) stack.push_back({texture, rectQuad({shift, 0, dw, dh}), kWhite, blend});
+    };
+    auto target = [&](int group, int index) { return group < 0 ? 0 : canvas.targetTexture(group + index); };
+    const bool heatRows = heatShown(engine) && heatFromScene(engine);
+    const std::vector<float> heatShifts = heatRows ? heatRowShifts(engine) : std::vector<float>();
     if (engine.render.classicDark) {
         canvas.fillRect({0, 0, float(engine.gameWidth), float(engine.gameHeight)}, kBlack, BlendMode::opaque);
-        drawTarget(canvas, scene, drawn, kWhite, BlendMode::alpha);
-    } else if (heatShown(engine) && r.targets.waterA >= 0) {
-        drawTarget(canvas, scene, drawn, kWhite, BlendMode::opaque);
-        drawShifted(canvas, r.targets.waterA + parity, r, 0.7f, kWhite, BlendMode::alpha);
-        drawShifted(canvas, r.targets.waterA + parity + 2, r, 1.4f, kWhite, BlendMode::alpha);
+        shifted(sceneTexture, 0, BlendMode::alpha);
+    } else if (heatRows || (heatShown(engine) && r.targets.waterA >= 0)) {
+        shifted(sceneTexture, 0, BlendMode::opaque);
+        if (heatRows)
+            stack.push_back({sceneTexture, rectQuad({0, 0, dw, dh}), kWhite, BlendMode::alpha, heatShifts});
+        else
+            for (int p = 0; p < 2; ++p) shifted(target(r.targets.waterA, parity + 2 * p), kHeatShift[p], BlendMode::alpha);
     } else if (e.underwater.on && r.targets.waterA >= 0 && r.targets.waterB >= 0) {
-        drawTarget(canvas, scene, drawn, kWhite, BlendMode::opaque);
-        drawShifted(canvas, r.targets.waterA + parity, r, 0.5f, kWhite, BlendMode::alpha);
-        drawShifted(canvas, r.targets.waterA + parity + 2, r, 1.0f, kWhite, BlendMode::alpha);
-        drawShifted(canvas, r.targets.waterB + parity, r, -0.5f, kWhite, BlendMode::alpha);
-        drawShifted(canvas, r.targets.waterB + parity + 2, r, -1.0f, kWhite, BlendMode::alpha);
+        shifted(sceneTexture, 0, BlendMode::opaque);
+        shifted(target(r.targets.waterA, parity), 0.5f, BlendMode::alpha);
+        shifted(target(r.targets.waterA, parity + 2), 1.0f, BlendMode::alpha);
+        shifted(target(r.targets.waterB, parity), -0.5f, BlendMode::alpha);
+        shifted(target(r.targets.waterB, parity + 2), -1.0f, BlendMode::alpha);
     } else {
         const bool reflected = e.flip || e.mirror;
-        mapOnto(canvas, pictureTexture, cornerQuad(engine, e.drugged.current), kWhite,
-                reflected ? BlendMode::opaque : BlendMode::alpha);
+        stack.push_back({pictureTexture, cornerQuad(engine, e.drugged.current), kWhite,
+                         reflected ? BlendMode::opaque : BlendMode::alpha});
     }
-    composeMotionBlur(engine, canvas);
-    composeBloom(engine, canvas, pictureTexture);
+    addTrails(engine, canvas, stack);
+    addBloom(engine, pictureTexture, stack);
+    const std::optional<Colour> under = devicePassCleared(engine) ? std::optional<Colour>(kBlack) : std::nullopt;
+    drawStack(canvas, {0, 0, dw, dh}, under, stack);
     return true;
 }
 

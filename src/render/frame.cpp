@@ -242,7 +242,7 @@ FrameResult renderFrame(Engine& engine, Canvas* canvas) {
         renderMirrorPictures(engine, *canvas);
         if (r.effectsRendering) renderSceneTarget(engine, *canvas);
         if (result.present)
-            canvas->renderDevice(kBlack, r.slideX == 0 && r.slideY == 0, [&] {
+            canvas->renderDevice(kBlack, devicePassCleared(engine), [&] {
                 deviceRender(engine, *canvas);
                 drawVideo(engine, *canvas);
             });

@@ -16,6 +16,9 @@ void startRendering(Engine& engine, Canvas* canvas);
 // The 320-wide modes: drawn at game size into a target shown at twice its size.
 bool doubledMode(const Engine& engine);
 
+// The device pass starts from a black back buffer, except while a room slides in.
+inline bool devicePassCleared(const Engine& engine) { return engine.render.slideX == 0 && engine.render.slideY == 0; }
+
 struct FrameResult {
     bool drawn = false;    // false during a real-time wait: the last picture stays
     bool present = false;  // false while a cutscene is skipped

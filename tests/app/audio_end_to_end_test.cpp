@@ -85,7 +85,9 @@ TEST_F(AudioRun, TheDumpListsEveryChannelAndSlowMotionLowersTheirRates) {
         EXPECT_EQ(c["loop"], e.loop) << e.sound;
         EXPECT_EQ(c["playing"], e.playing) << e.sound;
         EXPECT_EQ(c["frequency"], std::round(e.baseRate / 50.0 * rate)) << e.sound;
-        if (std::string(e.table) != "music") EXPECT_EQ(c["volume"], e.volume) << e.sound;
+        if (std::string(e.table) != "music") {  // the music is still fading in
+            EXPECT_EQ(c["volume"], e.volume) << e.sound;
+        }
     }
 
     // Once slow motion stops, every channel plays at its own rate again; the short

@@ -4,6 +4,10 @@
 
 #include <fstream>
 
+#include "platform/pixel_font.h"
+
+#include "app/dialog_font.h"
+#include "data/image_decode.h"
 #include "test_game.h"
 
 namespace tessaly {
@@ -64,6 +68,48 @@ TEST(ConfigDialog, ControlsAndKeys) {
     EXPECT_TRUE(dialog.finished());
 }
 
+// The columns of the band of rows [top, bottom) from x = left on with dark ink.
+std::vector<int> inkColumns(const PanelPixels& p, int top, int bottom, int left) {
+    std::vector<int> columns;
+    for (int x = left; x < p.width; ++x)
+        for (int y = top; y < bottom; ++y)
+            if (p.rgba[(size_t(y) * size_t(p.width) + size_t(x)) * 4] < 100) {
+                columns.push_back(x);
+                break;
+            }
+    return columns;
+}
+
+// The dialog writes with the game's built-in font, read with the game's own archive
+// password; a game without one gets the pixel font.
+TEST(ConfigDialog, LettersOfTheGamesBuiltInFont) {
+    TempFolder game;
+    GameBuilder g = test::smallGame();
+    g.password = "Tessaly-Dialog-Font1";
+    ASSERT_EQ(g.writeGameFolder(game.path()), std::nullopt);
+    const std::optional<DialogFont> font = loadDialogFont(game.path(), "game.dat");
+    ASSERT_TRUE(font);
+    const Rfont expected = test::builtinFont();
+    EXPECT_EQ(font->height(), expected.cellHeight);
+    EXPECT_EQ(font->metrics.charWidths, expected.charWidths);
+    EXPECT_FALSE(fs::exists(game / "data" / "temp")) << "the game's folders stay untouched";
+
+    // "Hardware EAX Sound" beside its check box at (16, 170): as wide as the font writes it.
+    const std::string caption = "Hardware EAX Sound";
+    const std::vector<int> ink = inkColumns(ConfigDialog({}, &*font).render(), 166, 190, 36);
+    ASSERT_FALSE(ink.empty());
+    EXPECT_GE(ink.front(), 38);
+    EXPECT_LT(ink.back(), 38 + font->width(caption));
+    EXPECT_GT(ink.back(), 38 + font->width(caption.substr(0, caption.size() - 1)));
+
+    fs::remove(game / "data" / "font.dat");
+    EXPECT_FALSE(loadDialogFont(game.path(), "game.dat"));
+    EXPECT_FALSE(loadDialogFont(game.path(), "../data/game.dat")) << "only the data folder";
+    const std::vector<int> pixelInk = inkColumns(ConfigDialog({}).render(), 166, 190, 36);
+    ASSERT_FALSE(pixelInk.empty());
+    EXPECT_EQ(pixelInk.back() + 1, 38 + pixelTextWidth(caption, 2));
+}
+
 // Under the offscreen driver: clicks from an input file, a screenshot, the file written.
 TEST(ConfigDialog, OnScreenHeadlessWithScreenshot) {
     TempFolder game, work;
@@ -73,7 +119,21 @@ TEST(ConfigDialog, OnScreenHeadlessWithScreenshot) {
                                                "--screenshot", "0:" + (work / "shot.png").string(), game.path().string()});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(readAll(game / "data" / "config.cfg"), "1\r\n0\r\n0\r\n-1\r\n0\r\n");
-    EXPECT_GT(fs::file_size(work / "shot.png"), 500u);
+    // The window shows the dialog as drawn, in the game's built-in font.
+    const std::string png = readAll(work / "shot.png");
+    const std::optional<Picture> shot = decodePng(Bytes(reinterpret_cast<const uint8_t*>(png.data()), png.size()));
+    ASSERT_TRUE(shot);
+    const std::optional<DialogFont> font = loadDialogFont(game.path(), "game.dat");
+    ASSERT_TRUE(font);
+    ConfigDialog expected({}, &*font);
+    expected.click(40, 150);
+    const PanelPixels drawn = expected.render();
+    ASSERT_EQ(shot->width, drawn.width);
+    ASSERT_EQ(shot->height, drawn.height);
+    int different = 0;
+    for (size_t i = 0; i < drawn.rgba.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c) different += std::abs(int(shot->rgba[i + c]) - int(drawn.rgba[i + c])) > 1;
+    EXPECT_EQ(different, 0);
 
     std::ofstream(game / "data" / "config.cfg") << "x\n";
     run = test::runInProcess({"-config", "--headless", game.path().string()});

@@ -4,9 +4,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "data/fonts.h"
 #include "data/image_decode.h"
-#include "gamebuilder/font_render.h"
 #include "test_game.h"
 
 namespace tessaly {
@@ -26,19 +24,6 @@ void writeGame(const fs::path& dir) {
     ASSERT_EQ(g.writeGameFolder(dir), std::nullopt);
 }
 
-// The built-in font the test games carry, as the game reads its description.
-Rfont builtinFont() {
-    const build::Font font = GameBuilder{}.builtinFont;
-    auto files = renderFont(font.file, font.size, "fontdata.sta", "fontsta");
-    if (auto* error = std::get_if<std::string>(&files)) ADD_FAILURE() << *error;
-    std::string error;
-    for (const auto& [name, bytes] : std::get<FontFiles>(files))
-        if (name == "fontdata.sta")
-            if (std::optional<Rfont> parsed = parseFontDescription(bytes, error)) return *parsed;
-    ADD_FAILURE() << "no description: " << error;
-    return {};
-}
-
 // A move to (x, y) and a click there at the step.
 std::string click(int step, int x, int y) {
     const std::string at = " " + std::to_string(x) + " " + std::to_string(y) + "\n";
@@ -48,7 +33,7 @@ std::string click(int step, int x, int y) {
 // The menu of a 640 x 480 game has its panel at (200, 120); the rows of its slots are
 // lines of the built-in font.
 std::string clickSlot3(int step) {
-    const int row = builtinFont().cellHeight - 2;
+    const int row = test::builtinFont().cellHeight - 2;
     return click(step, 300, 120 + 2 * row + row / 2);
 }
 std::string clickSave(int step) { return click(step, 390, 180); }
@@ -175,11 +160,11 @@ struct Screenshot {
     // The columns of the band of rows [top, bottom) holding ink of the colour over the
     // background: a pixel at least half way from the background to the colour, and
     // close to the line between them (so another colour's letters do not count).
-    std::vector<int> ink(int top, int bottom, Rgb colour, Rgb background) const {
+    std::vector<int> ink(int top, int bottom, Rgb colour, Rgb background, int left = 0, int right = 1 << 20) const {
         const double dr = colour.r - background.r, dg = colour.g - background.g, db = colour.b - background.b;
         const double length2 = dr * dr + dg * dg + db * db;
         std::vector<int> columns;
-        for (int x = 0; x < picture.width; ++x)
+        for (int x = std::max(left, 0); x < right && x < picture.width; ++x)
             for (int y = std::max(top, 0); y < bottom && y < picture.height; ++y) {
                 const Rgb p = at(x, y);
                 const double pr = p.r - background.r, pg = p.g - background.g, pb = p.b - background.b;
@@ -208,7 +193,7 @@ TEST(KeyboardEndToEnd, ConsoleLinesOnScreen) {
     play(game, work, "60 key console\n61 type room hall\n62 key return\n63 type abc\n", 70,
          {"-devmode", "--screenshot", "65:" + shot.string()});
     const Screenshot screen(shot);
-    const Rfont font = builtinFont();
+    const Rfont font = test::builtinFont();
     const int T = 480 / 3, h = font.cellHeight;
     const Rgb typed{255, 238, 170}, message{221, 204, 187};
     const Rgb fill{80, 67, 0};  // the console's (120, 100, 0) at alpha 170 over the black room
@@ -232,6 +217,42 @@ TEST(KeyboardEndToEnd, ConsoleLinesOnScreen) {
     EXPECT_TRUE(screen.ink(T + 1, 480, typed, {0, 0, 0}).empty());
 }
 
+// The slot names stand in the rows the clicks pick: the selected one in the highlight
+// colour with its "<", the others in the text colour.
+TEST(KeyboardEndToEnd, MenuSlotNamesOnScreen) {
+    TempFolder game, work;
+    GameBuilder g = test::smallGame();
+    g.cutscenes[0].script = {"loadroom (hall)"};
+    g.header.menuColorA = 0x0000FF;  // red highlight and frames, white text, grey panel
+    ASSERT_EQ(g.writeGameFolder(game.path()), std::nullopt);
+    fs::create_directories(game / "saves");
+    std::ofstream(game / "saves" / "saves.ini", std::ios::binary) << "first\r\n";
+    const fs::path shot = work / "menu.png";
+    play(game, work, "60 key escape\n" + clickSlot3(61) + "62 type Hero\n", 65,
+         {"--screenshot", "64:" + shot.string()});
+    const Screenshot screen(shot);
+    const Rfont font = test::builtinFont();
+    const int row = font.cellHeight - 2;
+    // The rows of a slot above its rule, inside the frame of the slots.
+    auto ink = [&](int slot, Rgb colour) {
+        return screen.ink(121 + (slot - 1) * row, 120 + slot * row, colour, {80, 80, 80}, 201, 369);
+    };
+    const Rgb highlight{255, 0, 0}, text{255, 255, 255};
+
+    const std::vector<int> selected = ink(3, highlight);
+    ASSERT_FALSE(selected.empty());
+    EXPECT_GE(selected.front(), 202);
+    EXPECT_LT(selected.back(), 202 + widthOf(font, "Hero<"));
+    EXPECT_GT(selected.back(), 202 + widthOf(font, "Hero"));
+    EXPECT_TRUE(ink(3, text).empty());
+
+    const std::vector<int> first = ink(1, text);
+    ASSERT_FALSE(first.empty());
+    EXPECT_LT(first.back(), 202 + widthOf(font, "first"));
+    EXPECT_TRUE(ink(2, text).empty());
+    EXPECT_TRUE(ink(2, highlight).empty());
+}
+
 TEST(KeyboardEndToEnd, StatusLineOnScreen) {
     TempFolder game, work;
     writeGame(game.path());
@@ -240,7 +261,7 @@ TEST(KeyboardEndToEnd, StatusLineOnScreen) {
                                 {"-devmode", "--screenshot", "62:" + before.string(), "--screenshot",
                                  "65:" + paused.string()});
     ASSERT_EQ(state["hoverTarget"], "walk");
-    const Rfont font = builtinFont();
+    const Rfont font = test::builtinFont();
     const Rgb white{255, 255, 255}, black{0, 0, 0};
     const Screenshot screen(before);
     const std::vector<int> line = screen.ink(1, 1 + font.cellHeight, white, black);

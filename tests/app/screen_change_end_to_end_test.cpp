@@ -138,17 +138,32 @@ TEST_F(ScreenChangeRun, BlendFadesTheSnapshotOfTheOldRoomIntoTheNewOne) {
     }
 }
 
-// A circle change half way out: the room shows inside the circle, black around it.
-TEST_F(ScreenChangeRun, CircleShowsTheRoomInsideAndBlackAround) {
-    writeGame("circle");
-    std::optional<Frame> frame = frameAfter(76);
-    ASSERT_TRUE(frame);
-    ASSERT_EQ(frame->transition["state"], "fadeout");
-    ASSERT_EQ(frame->transition["level"], 88);  // the image 442 x 332 around the centre, its hole about 214 x 161
-    for (auto [x, y] : {std::pair{320, 240}, {320, 100}, {150, 240}, {420, 320}})
-        expectNear(frame->at(x, y), kRed, "inside at " + std::to_string(x) + "," + std::to_string(y));
-    for (auto [x, y] : {std::pair{5, 5}, {320, 40}, {60, 240}, {635, 470}, {320, 450}, {520, 390}})
-        expectNear(frame->at(x, y), kBlack, "outside at " + std::to_string(x) + "," + std::to_string(y));
+// Circle and clock changes half way out, checked at a few pixels: the room where the
+// change leaves it, black where it has covered it.
+TEST_F(ScreenChangeRun, CircleAndClockHalfWayOut) {
+    using Points = std::vector<std::pair<int, int>>;
+    struct Case {
+        const char* kind;
+        int step, level;
+        Points room, black;
+    };
+    const Case cases[] = {
+        // The circle image 442 x 332 around the centre, its hole about 214 x 161.
+        {"circle", 76, 88, {{320, 240}, {320, 100}, {150, 240}, {420, 320}},
+         {{5, 5}, {320, 40}, {60, 240}, {635, 470}, {320, 450}, {520, 390}}},
+        // Quarter 0 (the top right) is covered, quarter 1 nearly, the left half not yet.
+        {"clock", 70, 130, {{100, 20}, {100, 400}, {300, 470}}, {{600, 20}, {330, 10}, {600, 400}, {630, 250}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        writeGame(c.kind);
+        std::optional<Frame> frame = frameAfter(c.step);
+        ASSERT_TRUE(frame);
+        ASSERT_EQ(frame->transition["state"], "fadeout");
+        ASSERT_EQ(frame->transition["level"], c.level);
+        for (auto [x, y] : c.room) expectNear(frame->at(x, y), kRed, "room at " + std::to_string(x) + "," + std::to_string(y));
+        for (auto [x, y] : c.black) expectNear(frame->at(x, y), kBlack, "black at " + std::to_string(x) + "," + std::to_string(y));
+    }
 }
 
 }  // namespace

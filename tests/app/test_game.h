@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "app/program.h"
+#include "data/fonts.h"
 #include "archive/temp_folder.h"
+#include "gamebuilder/font_render.h"
 #include "gamebuilder/game_builder.h"
 
 namespace tessaly::test {
@@ -29,6 +31,19 @@ inline GameBuilder smallGame() {
 inline void writeSmallGame(const std::filesystem::path& dir) {
     auto error = smallGame().writeGameFolder(dir);
     ASSERT_EQ(error, std::nullopt) << *error;
+}
+
+// The built-in font the test games carry, as the game reads its description.
+inline Rfont builtinFont() {
+    const build::Font font = GameBuilder{}.builtinFont;
+    auto files = renderFont(font.file, font.size, "fontdata.sta", "fontsta");
+    if (auto* error = std::get_if<std::string>(&files)) ADD_FAILURE() << *error;
+    std::string error;
+    for (const auto& [name, bytes] : std::get<FontFiles>(files))
+        if (name == "fontdata.sta")
+            if (std::optional<Rfont> parsed = parseFontDescription(bytes, error)) return *parsed;
+    ADD_FAILURE() << "no description: " << error;
+    return {};
 }
 
 struct ProgramRun {

@@ -14,6 +14,7 @@
 #include "gamebuilder/png_conversion.h"
 #include "platform/impl/zip_archive.h"
 #include "platform/impl/zip_writer.h"
+#include "support/recording_canvas.h"
 #include "world/lookup.h"
 
 namespace tessaly {
@@ -24,54 +25,7 @@ using test::filesBelow;
 using test::TempFolder;
 using Files = std::vector<std::string>;
 
-// Keeps every texture made and released; draws nothing.
-class RecordingCanvas : public Canvas {
-public:
-    struct Texture {
-        int width = 0, height = 0;
-        std::vector<uint8_t> rgba;
-        std::optional<Colour> colourKey;
-        std::vector<uint8_t> opacity;
-    };
-    std::map<TextureId, Texture> live;
-    std::set<TextureId> released;
-
-    TextureId createTexture(const PixelData& pixels, std::optional<Colour> colourKey, const uint8_t* opacity) override {
-        Texture t{pixels.width,
-                  pixels.height,
-                  std::vector<uint8_t>(pixels.rgba, pixels.rgba + size_t(pixels.width) * pixels.height * 4),
-                  colourKey,
-                  {}};
-        if (opacity) t.opacity.assign(opacity, opacity + size_t(pixels.width) * pixels.height);
-        live[++next_] = std::move(t);
-        return next_;
-    }
-    void releaseTexture(TextureId texture) override {
-        EXPECT_EQ(live.erase(texture), 1u) << "released twice or never made: " << texture;
-        released.insert(texture);
-    }
-
-    TargetId addRenderTargets(int, int, int, bool) override { return -1; }
-    TextureId targetTexture(TargetId) const override { return 0; }
-    void renderOnTarget(TargetId, Colour, bool, const std::function<void()>&) override {}
-    void renderDevice(Colour, bool, const std::function<void()>&) override {}
-    bool present() override { return true; }
-    void setClipRect(std::optional<RectF>) override {}
-    void setAntialias(bool) override {}
-    void fillRect(const RectF&, Colour, BlendMode) override {}
-    void eraseRect(const RectF&, Colour) override {}
-    void frameRect(const RectF&, Colour, BlendMode) override {}
-    void fillQuad(const PointF (&)[4], const Colour (&)[4], BlendMode) override {}
-    void line(PointF, PointF, Colour, Colour, BlendMode) override {}
-    void antialiasedLine(PointF, PointF, Colour, Colour, BlendMode) override {}
-    void drawImage(TextureId, float, float, Colour, BlendMode) override {}
-    void drawImageStretched(TextureId, const RectF&, Colour, BlendMode) override {}
-    void mapImage(TextureId, const PointF (&)[4], const Colour (&)[4], const PointF (&)[4], BlendMode) override {}
-    std::vector<uint8_t> readPixels(TargetId, int, int, int, int) override { return {}; }
-
-private:
-    TextureId next_ = 0;
-};
+using test::RecordingCanvas;
 
 // A 24-bit bottom-up bitmap whose pixel (x, y) is colourOf(x, y).
 std::string bitmap(int width, int height, uint32_t (*colourOf)(int, int)) {

@@ -205,5 +205,21 @@ TEST_F(StatusLine, HoveredNameSpeedPauseAndFrameRate) {
     EXPECT_EQ(shown(), "<0 texts>");
 }
 
+TEST_F(StatusLine, ItemOfTheTaskbar) {
+    // A bottom taskbar 100 high showing one inventory cell: (30, 385), 50 x 50.
+    const int bar = addRoom("bar");
+    engine.taskbarRoom = bar;
+    engine.taskbarEnabled = true;
+    engine.header.taskbarY = 100;
+    Rroom& room = engine.rooms[bar];
+    room.inventoryShown = true;
+    room.inventoryColumns = room.inventoryRows = 1;
+    addItem("rusty key");
+    engine.inventoryItems[1].push_back("rusty key");
+    engine.inventoryCounts[1].push_back(1);
+    move(50, 400);
+    EXPECT_EQ(shown(), "rusty key 50");
+}
+
 }  // namespace
 }  // namespace tessaly

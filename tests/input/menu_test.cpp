@@ -72,6 +72,24 @@ TEST(Menu, SlotNamesAreTypedSavedAndReadBackAtTheNextOpening) {
     EXPECT_EQ(s.engine.keyboard.menu.selectedSlot, 3);
 }
 
+// The sound output pauses while the menu is open: from the opening to an Escape close or
+// to an action that closes the menu at once.
+TEST(Menu, SoundPausesWhileTheMenuIsOpen) {
+    static std::vector<bool> calls;
+    calls.clear();
+    KeyboardScenario s;
+    s.engine.services.pauseOutput = [](Engine&, bool paused) { calls.push_back(paused); };
+    s.press(vk::escape);
+    EXPECT_EQ(calls, std::vector<bool>{true});
+    s.press(vk::escape);
+    EXPECT_EQ(calls, (std::vector<bool>{true, false}));
+    s.step();
+    s.press(vk::escape);
+    clickPanel(s, 190, 60);  // SAVE
+    EXPECT_FALSE(s.engine.sim.menuOpen);
+    EXPECT_EQ(calls, (std::vector<bool>{true, false, true, false}));
+}
+
 TEST(Menu, TextSwitchesCycleAndToggle) {
     KeyboardScenario s;
     s.engine.header.headerFlag1 = 1;

@@ -1,10 +1,16 @@
-// A canvas that draws nothing and records what it is asked to draw, and a font of plain
-// cells whose glyph quads can be read back into the characters they show: layers and
-// text layout are checked through the calls they make.
+// A canvas that draws nothing and records what it is asked to draw and which textures it
+// holds, and a font of plain cells whose glyph quads can be read back into the characters
+// they show: layers, text layout and texture lifetimes are checked through the calls
+// they make.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
+#include <map>
+#include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,9 +37,18 @@ public:
         TextureId texture;
     };
 
+    struct Texture {
+        int width = 0, height = 0;
+        std::vector<uint8_t> rgba;
+        std::optional<Colour> colourKey;
+        std::vector<uint8_t> opacity;
+    };
+
     std::vector<Rect> fills, frames;
     std::vector<Line> lines;
     std::vector<Quad> quads;
+    std::map<TextureId, Texture> live;  // textures made and not yet released
+    std::set<TextureId> released;
 
     void clear() {
         fills.clear();
@@ -42,8 +57,17 @@ public:
         quads.clear();
     }
 
-    TextureId createTexture(const PixelData&, std::optional<Colour>, const uint8_t*) override { return 1; }
-    void releaseTexture(TextureId) override {}
+    TextureId createTexture(const PixelData& pixels, std::optional<Colour> colourKey, const uint8_t* opacity) override {
+        const size_t count = size_t(pixels.width) * size_t(pixels.height);
+        Texture t{pixels.width, pixels.height, std::vector<uint8_t>(pixels.rgba, pixels.rgba + count * 4), colourKey, {}};
+        if (opacity) t.opacity.assign(opacity, opacity + count);
+        live[++lastTexture_] = std::move(t);
+        return lastTexture_;
+    }
+    void releaseTexture(TextureId texture) override {
+        EXPECT_EQ(live.erase(texture), 1u) << "released twice or never made: " << texture;
+        released.insert(texture);
+    }
     TargetId addRenderTargets(int, int, int, bool) override { return -1; }
     TextureId targetTexture(TargetId) const override { return 0; }
     void renderOnTarget(TargetId, Colour, bool, const std::function<void()>& draw) override {
@@ -70,6 +94,9 @@ public:
         quads.push_back({p[0].x, p[0].y, p[2].x - p[0].x, p[2].y - p[0].y, t[0].x, t[0].y, c[0], texture});
     }
     std::vector<uint8_t> readPixels(TargetId, int, int, int, int) override { return {}; }
+
+private:
+    TextureId lastTexture_ = 0;
 };
 
 // Font n made of cellWidth x cellHeight cells, 25 x 12 cells to a texture (texture ids 7,

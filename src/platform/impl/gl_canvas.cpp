@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 
 #include "platform/impl/gl_functions.h"
@@ -96,6 +97,59 @@ out vec4 result;
 void main() { result = texture(image, uv) * tint; }
 )";
 
+// Layer stacks (drawLayers over a known colour) run in one pass: the fragment shader
+// samples every layer and blends it onto the result in the blend mode's own formula,
+// as the fixed-function blending of one draw after another would. A program is made
+// for each sequence of blend modes met, unrolled so that sampler indices are constant.
+constexpr size_t kMaxLayers = 16;
+
+constexpr const char* kLayerVertexShader = R"(#version 330 core
+in vec2 position;
+uniform vec2 surfaceSize;
+out vec2 pixel;
+void main() {
+    pixel = position;
+    gl_Position = vec4(position / surfaceSize * 2.0 - sign(surfaceSize), 0.0, 1.0);
+}
+)";
+
+// Indexed by BlendMode; d is the result so far, c the tinted texel.
+constexpr std::array<const char*, 6> kLayerBlends{{
+    "d = c;",                                // opaque
+    "d = c * c.a + d * (1.0 - c.a);",        // alpha
+    "d = min(d + c * c.a, vec4(1.0));",      // add
+    "d = max(d - c * c.a, vec4(0.0));",      // subtract
+    "d = d * c;",                            // multiply
+    "d = min(d, c);",                        // minimum
+}};
+
+// Row shifts are read from one row of floats; a row without a shift holds kNoShift.
+constexpr float kNoShift = 1e9f;
+
+// `key` holds two characters a layer: '0' + its BlendMode, and 'r' when it has row
+// shifts (else '-').
+std::string layerFragmentShader(const std::string& key) {
+    const std::string n = std::to_string(key.size() / 2);
+    std::string source = "#version 330 core\nin vec2 pixel;\nuniform sampler2D images[" + n + "];\n" +
+                         "uniform sampler2D rowShifts;\nuniform vec4 rects[" + n + "];\nuniform vec4 tints[" + n +
+                         "];\nuniform vec2 rowRanges[" + n + "];\nuniform vec4 under;\nout vec4 result;\n" +
+                         "void main() {\n    vec4 d = under;\n    int row = int(floor(pixel.y));\n";
+    for (size_t i = 0; i < key.size() / 2; ++i) {
+        const std::string k = std::to_string(i);
+        source += "    {\n        float shift = 0.0;\n";
+        if (key[2 * i + 1] == 'r')
+            source += "        shift = " + std::to_string(kNoShift) + ";\n        if (row >= 0 && float(row) < rowRanges[" + k +
+                      "].y) shift = texelFetch(rowShifts, ivec2(int(rowRanges[" + k + "].x) + row, 0), 0).r;\n";
+        // Inside the layer's rectangle (pixel centres, as rasterising its quad would
+        // cover them); fully transparent texels are dropped like every other draw's.
+        source += "        vec2 uv = (pixel - rects[" + k + "].xy - vec2(shift, 0.0)) / rects[" + k + "].zw;\n" +
+                  "        if (all(greaterThanEqual(uv, vec2(0.0))) && all(lessThan(uv, vec2(1.0)))) {\n" +
+                  "            vec4 c = texture(images[" + k + "], uv) * tints[" + k + "];\n" +
+                  "            if (c.a >= 0.5 / 255.0) { " + kLayerBlends[size_t(key[2 * i] - '0')] + " }\n        }\n    }\n";
+    }
+    return source + "    result = d;\n}\n";
+}
+
 float channel(Colour colour, int shift) { return float((colour >> shift) & 0xFF) / 255.0f; }
 
 struct TextureInfo {
@@ -106,6 +160,34 @@ struct TextureInfo {
 
 enum Program : uint8_t { keyed, plain, copy };
 
+// A layer of a stack as recorded: the rectangle in surface pixels (x, y, width, height)
+// and its row shifts in the frame's list of them (count 0: none).
+struct LayerSpec {
+    GLuint texture = 0;
+    bool linear = false;
+    std::array<float, 4> rect{};
+    Colour tint = 0;
+    BlendMode blend = BlendMode::alpha;
+    int rowStart = 0, rowCount = 0;
+    bool operator==(const LayerSpec&) const = default;
+};
+
+// The layers of a frame's stacks.
+struct LayerList {
+    std::vector<LayerSpec> specs;
+    std::vector<float> rowShifts;
+    bool operator==(const LayerList&) const = default;
+    void clear() {
+        specs.clear();
+        rowShifts.clear();
+    }
+};
+
+struct LayerProgram {
+    GLuint program = 0;
+    GLint surfaceSize = -1, rects = -1, tints = -1, rowRanges = -1, under = -1;
+};
+
 // Whole pixels, right and bottom exclusive.
 struct PixelBox {
     int x0, y0, x1, y1;
@@ -115,17 +197,20 @@ struct PixelBox {
 // pixels are needed: when it is presented and differs from the frame on screen, when
 // pixels are read, or before a texture is released.
 struct Command {
-    enum Kind : uint8_t { surface, clip, clear, draw } kind = draw;
+    enum Kind : uint8_t { surface, clip, clear, draw, layers } kind = draw;
     Program program = keyed;
     bool linear = false;  // draw: filtered linearly
     BlendMode blend = BlendMode::alpha;
     GLenum primitive = GL_TRIANGLES;
     GLuint name = 0;  // surface: framebuffer; draw: texture
     // surface: width, height; clip: x, y, width, height (width < 0: no clip);
-    // clear: colour in a; draw: first vertex, vertex count.
-    int a = 0, b = 0, c = 0, d = 0;
+    // clear: colour in a; draw: first vertex, vertex count; layers: first vertex, vertex
+    // count, first layer, layer count, the colour under them in e.
+    int a = 0, b = 0, c = 0, d = 0, e = 0;
     bool operator==(const Command&) const = default;
 };
+
+bool drawsVertices(const Command& c) { return c.kind == Command::draw || c.kind == Command::layers; }
 
 struct Target {
     GLuint framebuffer = 0, texture = 0;
@@ -166,6 +251,7 @@ public:
     void drawImageStretched(TextureId texture, const RectF& rect, Colour tint, BlendMode blend) override;
     void mapImage(TextureId texture, const PointF (&points)[4], const Colour (&colours)[4],
                   const PointF (&texCoords)[4], BlendMode blend) override;
+    void drawLayers(const RectF& area, std::optional<Colour> under, std::span<const Layer> layers) override;
     std::vector<uint8_t> readPixels(TargetId target, int x, int y, int width, int height) override;
 
 private:
@@ -178,8 +264,10 @@ private:
     void closeBatch();
     void flush();
     void restoreBackBuffer();
-    void runCommands(const std::vector<Command>& commands, const std::vector<Vertex>& vertices, size_t& executed,
-                     size_t& uploaded);
+    void runCommands(const std::vector<Command>& commands, const std::vector<Vertex>& vertices,
+                     const LayerList& layers, size_t& executed, size_t& uploaded);
+    void runLayers(const Command& command);
+    const LayerProgram* layerProgram(const std::string& blends);
     bool drawsStraightIntoWindow() const;
     void record(const Command& command);
     bool frameRepeatsScreen() const;
@@ -217,6 +305,11 @@ private:
     // The frame being recorded since the last present, and the one on screen.
     std::vector<Command> commands_, shownCommands_;
     std::vector<Vertex> vertices_, shownVertices_;
+    LayerList layers_, shownLayers_;
+    const LayerList* runningLayers_ = nullptr;  // the layers of the commands being run
+    GLuint rowShiftTexture_ = 0;
+    std::unordered_map<std::string, LayerProgram> layerPrograms_;  // by blend modes, '0' + BlendMode each
+    std::array<float, 2> surfaceSize_{};  // of the surface in force while running, as the programs take it
     size_t executedCommands_ = 0, uploadedVertices_ = 0;
     // The open batch: vertices from batchStart_ on share this draw command.
     Command batch_;
@@ -255,6 +348,8 @@ GlCanvas::~GlCanvas() {
     gl_.DeleteBuffers(1, &vertexBuffer_);
     gl_.DeleteVertexArrays(1, &vertexArray_);
     for (GLuint program : programs_) gl_.DeleteProgram(program);
+    for (const auto& [blends, layered] : layerPrograms_) gl_.DeleteProgram(layered.program);
+    if (rowShiftTexture_) gl_.DeleteTextures(1, &rowShiftTexture_);
 }
 
 bool GlCanvas::init(void* (*procLoader)(const char*), int width, int height, std::string& error) {
@@ -460,14 +555,17 @@ void GlCanvas::record(const Command& command) {
 // commands).
 bool GlCanvas::frameRepeatsScreen() const {
     if (!screenValid_ || texturesChanged_ || drawsOnTargets_ || !deviceCleared_) return false;
-    return commands_ == shownCommands_ && vertices_.size() == shownVertices_.size() &&
-           std::memcmp(vertices_.data(), shownVertices_.data(), vertices_.size() * sizeof(Vertex)) == 0;
+    // An empty vector's data() may be null, which memcmp must not be given.
+    return commands_ == shownCommands_ && layers_ == shownLayers_ && vertices_.size() == shownVertices_.size() &&
+           (vertices_.empty() ||
+            std::memcmp(vertices_.data(), shownVertices_.data(), vertices_.size() * sizeof(Vertex)) == 0);
 }
 
 void GlCanvas::startFrame() {
     coverRun_ = false;
     commands_.clear();
     vertices_.clear();
+    layers_.clear();
     executedCommands_ = uploadedVertices_ = 0;
     texturesChanged_ = drawsOnTargets_ = deviceCleared_ = deviceDrawn_ = false;
     bindSurface();
@@ -479,7 +577,7 @@ bool GlCanvas::present() {
     if (!repeat) {
         if (drawsStraightIntoWindow()) {
             toWindow_ = true;
-            runCommands(commands_, vertices_, executedCommands_, uploadedVertices_);
+            runCommands(commands_, vertices_, layers_, executedCommands_, uploadedVertices_);
             toWindow_ = false;
             backStale_ = true;
         } else {
@@ -491,6 +589,7 @@ bool GlCanvas::present() {
         gl_.Flush();
         std::swap(commands_, shownCommands_);
         std::swap(vertices_, shownVertices_);
+        std::swap(layers_, shownLayers_);
         screenValid_ = true;
     }
     startFrame();
@@ -591,18 +690,19 @@ void GlCanvas::flush() {
     const bool pending = executedCommands_ < commands_.size();
     if (backStale_ && !(pending && deviceCleared_ && executedCommands_ == 0)) restoreBackBuffer();
     backStale_ = false;
-    if (pending) runCommands(commands_, vertices_, executedCommands_, uploadedVertices_);
+    if (pending) runCommands(commands_, vertices_, layers_, executedCommands_, uploadedVertices_);
 }
 
 void GlCanvas::restoreBackBuffer() {
     backStale_ = false;
     size_t executed = 0, uploaded = 0;
-    runCommands(shownCommands_, shownVertices_, executed, uploaded);
+    runCommands(shownCommands_, shownVertices_, shownLayers_, executed, uploaded);
 }
 
 // The new vertices go up in one upload, then state is set only where it changes.
-void GlCanvas::runCommands(const std::vector<Command>& commands, const std::vector<Vertex>& vertices, size_t& executed,
-                           size_t& uploaded) {
+void GlCanvas::runCommands(const std::vector<Command>& commands, const std::vector<Vertex>& vertices,
+                           const LayerList& layers, size_t& executed, size_t& uploaded) {
+    runningLayers_ = &layers;
     appliedBlend_.reset();
     appliedProgram_.reset();
     appliedTexture_.reset();
@@ -636,6 +736,7 @@ void GlCanvas::execute(const Command& c) {
             flippedHeight_ = window ? c.b : 0;
             gl_.BindFramebuffer(GL_FRAMEBUFFER, window ? 0 : c.name);
             gl_.Viewport(0, 0, c.a, c.b);
+            surfaceSize_ = {float(c.a), float(window ? -c.b : c.b)};
             for (size_t i = 0; i < programs_.size(); ++i) {
                 gl_.UseProgram(programs_[i]);
                 gl_.Uniform2f(surfaceSizeUniforms_[i], float(c.a), float(window ? -c.b : c.b));
@@ -673,7 +774,84 @@ void GlCanvas::execute(const Command& c) {
             }
             gl_.DrawArrays(c.primitive, GLint(size_t(c.a) - vertexBase_), c.b);
             break;
+        case Command::layers:
+            runLayers(c);
+            break;
     }
+}
+
+// Each layer's texture on a unit of its own; the result is written without blending.
+// The row shifts of the stack's layers (recorded one after another) go up as one row of
+// floats.
+void GlCanvas::runLayers(const Command& c) {
+    const auto first = runningLayers_->specs.begin() + c.c;
+    const std::span<const LayerSpec> specs(first, first + c.d);
+    std::string key;
+    int rowsFirst = -1, rowsEnd = 0;
+    for (const LayerSpec& spec : specs) {
+        key += char('0' + int(spec.blend));
+        key += spec.rowCount > 0 ? 'r' : '-';
+        if (spec.rowCount == 0) continue;
+        if (rowsFirst < 0) rowsFirst = spec.rowStart;
+        rowsEnd = spec.rowStart + spec.rowCount;
+    }
+    const LayerProgram* program = layerProgram(key);
+    if (!program) return;
+    std::array<float, 4 * kMaxLayers> rects{}, tints{};
+    std::array<float, 2 * kMaxLayers> rowRanges{};
+    for (size_t i = 0; i < specs.size(); ++i) {
+        std::copy(specs[i].rect.begin(), specs[i].rect.end(), rects.begin() + std::ptrdiff_t(4 * i));
+        for (int k = 0; k < 4; ++k) tints[4 * i + size_t(k)] = channel(specs[i].tint, 8 * k);
+        rowRanges[2 * i] = float(specs[i].rowStart - rowsFirst);
+        rowRanges[2 * i + 1] = float(specs[i].rowCount);
+        gl_.ActiveTexture(GLenum(GL_TEXTURE0 + i));
+        gl_.BindTexture(GL_TEXTURE_2D, specs[i].texture);
+        gl_.BindSampler(GLuint(i), samplers_[specs[i].linear ? 1 : 0]);
+    }
+    if (rowsFirst >= 0) {
+        if (!rowShiftTexture_) gl_.GenTextures(1, &rowShiftTexture_);
+        gl_.ActiveTexture(GLenum(GL_TEXTURE0 + specs.size()));
+        gl_.BindTexture(GL_TEXTURE_2D, rowShiftTexture_);
+        gl_.BindSampler(GLuint(specs.size()), samplers_[0]);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_R32F, rowsEnd - rowsFirst, 1, 0, GL_RED, GL_FLOAT,
+                       runningLayers_->rowShifts.data() + rowsFirst);
+    }
+    gl_.ActiveTexture(GL_TEXTURE0);
+    gl_.UseProgram(program->program);
+    gl_.Uniform2f(program->surfaceSize, surfaceSize_[0], surfaceSize_[1]);
+    gl_.Uniform4fv(program->rects, GLsizei(specs.size()), rects.data());
+    gl_.Uniform4fv(program->tints, GLsizei(specs.size()), tints.data());
+    gl_.Uniform2fv(program->rowRanges, GLsizei(specs.size()), rowRanges.data());
+    const Colour under = Colour(c.e);
+    gl_.Uniform4f(program->under, channel(under, 0), channel(under, 8), channel(under, 16), channel(under, 24));
+    applyBlend(BlendMode::opaque);
+    gl_.DrawArrays(GL_TRIANGLES, GLint(size_t(c.a) - vertexBase_), c.b);
+    // Unit 0's texture, sampler and the program changed under the cached state.
+    appliedProgram_.reset();
+    appliedTexture_.reset();
+    appliedLinear_.reset();
+}
+
+const LayerProgram* GlCanvas::layerProgram(const std::string& key) {
+    auto found = layerPrograms_.find(key);
+    if (found != layerPrograms_.end()) return found->second.program ? &found->second : nullptr;
+    LayerProgram& made = layerPrograms_[key];
+    std::string error;
+    const std::string fragment = layerFragmentShader(key);
+    made.program = gl::buildProgram(gl_, kLayerVertexShader, fragment.c_str(), {"position"}, error);
+    if (!made.program) return nullptr;  // recorded as unusable: not tried again
+    gl_.UseProgram(made.program);
+    const size_t count = key.size() / 2;
+    for (size_t i = 0; i < count; ++i)
+        gl_.Uniform1i(gl_.GetUniformLocation(made.program, ("images[" + std::to_string(i) + "]").c_str()), GLint(i));
+    gl_.Uniform1i(gl_.GetUniformLocation(made.program, "rowShifts"), GLint(count));
+    made.rowRanges = gl_.GetUniformLocation(made.program, "rowRanges");
+    made.surfaceSize = gl_.GetUniformLocation(made.program, "surfaceSize");
+    made.rects = gl_.GetUniformLocation(made.program, "rects");
+    made.tints = gl_.GetUniformLocation(made.program, "tints");
+    made.under = gl_.GetUniformLocation(made.program, "under");
+    return &made;
 }
 
 void GlCanvas::applyProgram(Program program) {
@@ -758,14 +936,14 @@ void GlCanvas::dropHiddenCommands() {
     while (passStart > executedCommands_ && commands_[passStart - 1].kind != Command::surface) --passStart;
     size_t firstVertex = coverStartVertex_;
     for (size_t i = passStart; i < coverStartCommand_; ++i)
-        if (commands_[i].kind == Command::draw) firstVertex = std::min(firstVertex, size_t(commands_[i].a));
-    const auto hidden = [](const Command& c) { return c.kind == Command::draw || c.kind == Command::clear; };
+        if (drawsVertices(commands_[i])) firstVertex = std::min(firstVertex, size_t(commands_[i].a));
+    const auto hidden = [](const Command& c) { return drawsVertices(c) || c.kind == Command::clear; };
     const auto begin = commands_.begin() + std::ptrdiff_t(passStart), end = commands_.begin() + std::ptrdiff_t(coverStartCommand_);
     commands_.erase(std::remove_if(begin, end, hidden), end);
     const size_t shift = coverStartVertex_ - firstVertex;
     vertices_.erase(vertices_.begin() + std::ptrdiff_t(firstVertex), vertices_.begin() + std::ptrdiff_t(coverStartVertex_));
     for (size_t i = passStart; i < commands_.size(); ++i)
-        if (commands_[i].kind == Command::draw) commands_[i].a -= int(shift);
+        if (drawsVertices(commands_[i])) commands_[i].a -= int(shift);
     batchStart_ -= shift;
     if (surface_.framebuffer == backFramebuffer_) deviceCleared_ = true;
 }
@@ -881,6 +1059,42 @@ void GlCanvas::mapImage(TextureId texture, const PointF (&p)[4], const Colour (&
                {p[1].x, p[1].y, t[1].x, t[1].y, c[1]},
                {p[2].x, p[2].y, t[2].x, t[2].y, c[2]},
                {p[3].x, p[3].y, t[3].x, t[3].y, c[3]}}});
+}
+
+// Over a known colour, a stack of upright rectangles of known textures is one pass:
+// one quad over the area. Otherwise layer by layer.
+void GlCanvas::drawLayers(const RectF& area, std::optional<Colour> under, std::span<const Layer> layers) {
+    const bool known = std::all_of(layers.begin(), layers.end(), [&](const Layer& l) { return textureInfo(l.texture); });
+    size_t rows = 0;
+    for (const Layer& l : layers) rows += l.rowShifts.size();
+    if (!under || layers.empty() || layers.size() > kMaxLayers || !known || rows > size_t(maxTextureSize_)) {
+        Canvas::drawLayers(area, under, layers);
+        return;
+    }
+    if (area.width <= 0 || area.height <= 0) return;
+    closeBatch();
+    const size_t firstLayer = layers_.specs.size(), firstVertex = vertices_.size();
+    for (const Layer& l : layers) {
+        const TextureInfo* info = textureInfo(l.texture);
+        // Drawn at its own size on whole pixels, texel centres are sampled: nearest is
+        // the same and costs less.
+        const bool texelExact = l.rect.width == float(info->width) && l.rect.height == float(info->height) &&
+                                l.rect.x == std::floor(l.rect.x) && l.rect.y == std::floor(l.rect.y);
+        layers_.specs.push_back({l.texture, antialias_ && !texelExact, {l.rect.x, l.rect.y, l.rect.width, l.rect.height},
+                                 l.tint, l.blend, int(layers_.rowShifts.size()), int(l.rowShifts.size())});
+        for (float shift : l.rowShifts) layers_.rowShifts.push_back(std::isnan(shift) ? kNoShift : shift);
+    }
+    const float right = area.x + area.width, bottom = area.y + area.height;
+    for (const PointF& p : {PointF{area.x, area.y}, PointF{right, area.y}, PointF{right, bottom}, PointF{area.x, area.y},
+                            PointF{right, bottom}, PointF{area.x, bottom}})
+        vertices_.push_back({p.x, p.y, 0, 0, 0});
+    record({.kind = Command::layers,
+            .a = int(firstVertex),
+            .b = 6,
+            .c = int(firstLayer),
+            .d = int(layers.size()),
+            .e = int(*under)});
+    if (surface_.framebuffer == backFramebuffer_) deviceDrawn_ = true;
 }
 
 std::vector<uint8_t> GlCanvas::readPixels(TargetId target, int x, int y, int width, int height) {

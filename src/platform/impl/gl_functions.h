@@ -68,7 +68,10 @@ namespace tessaly::gl {
     X(PFNGLUSEPROGRAMPROC, UseProgram)                           \
     X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)           \
     X(PFNGLUNIFORM1IPROC, Uniform1i)                             \
-    X(PFNGLUNIFORM2FPROC, Uniform2f)
+    X(PFNGLUNIFORM2FPROC, Uniform2f)                             \
+    X(PFNGLUNIFORM2FVPROC, Uniform2fv)                           \
+    X(PFNGLUNIFORM4FPROC, Uniform4f)                             \
+    X(PFNGLUNIFORM4FVPROC, Uniform4fv)
 
 struct Functions {
 #define TESSALY_GL_DECLARE(type, name) type name = nullptr;

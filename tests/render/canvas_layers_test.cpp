@@ -1,0 +1,100 @@
+// Layer stacks on the OpenGL canvas: the one-pass stack over a known colour gives what
+// drawing its layers one by one gives, in every blend mode, mirrored, partly
+// transparent, scaled and with row shifts; and row shifts move rows as they say.
+#include <cmath>
+#include <span>
+
+#include "canvas_fixture.h"
+
+namespace tessaly::test {
+namespace {
+
+constexpr Colour kWhite = 0xFFFFFFFF;
+constexpr Colour kBlack = 0xFF000000;
+constexpr Colour kRed = 0xFF0000FF;
+constexpr Colour kClear = 0xFFFF0000;
+constexpr float kNone = NAN;
+
+class LayersTest : public CanvasTest {
+protected:
+    void TearDown() override { canvas().setAntialias(false); }
+
+    std::vector<uint8_t> drawn(bool onePass, const RectF& area, Colour under, std::span<const Layer> layers) {
+        canvas().renderDevice(kClear, true, [&] {
+            if (onePass)
+                canvas().drawLayers(area, under, layers);
+            else
+                canvas().Canvas::drawLayers(area, under, layers);  // layer by layer
+        });
+        return canvas().readPixels(-1, 0, 0, kWidth, kHeight);
+    }
+};
+
+TEST_F(LayersTest, OnePassStackMatchesLayersDrawnOneByOne) {
+    canvas().setAntialias(true);
+    std::vector<Colour> pattern, spots;
+    for (int i = 0; i < 16 * 12; ++i)
+        pattern.push_back(0xFF000000 | Colour(i * 37 % 256) | Colour(i * 11 % 256) << 8 | Colour(255 - i) << 16);
+    // Alpha from 0 (dropped) up.
+    for (int i = 0; i < 8 * 8; ++i)
+        spots.push_back(Colour(i * 4 % 256) << 24 | Colour(i * 29 % 256) | 0x8000 | Colour(i * 7) << 16);
+    const TextureId opaque = texture(16, 12, pattern), seeThrough = texture(8, 8, spots);
+    std::vector<float> shifts(kHeight, kNone);
+    for (int row = 0; row < kHeight; ++row)
+        if (row % 5 != 0) shifts[size_t(row)] = row % 3 == 0 ? 0.7f : 1.4f;
+    const RectF area{2, 3, 50, 40};
+    const Colour under = 0xFF604020;
+    for (BlendMode blend : {BlendMode::opaque, BlendMode::alpha, BlendMode::add, BlendMode::subtract,
+                            BlendMode::multiply, BlendMode::minimum}) {
+        SCOPED_TRACE(int(blend));
+        const Layer layers[] = {
+            {opaque, {0, 0, 40, 30}, kWhite, BlendMode::opaque, {}},
+            {seeThrough, {50, 4, -24, 30}, 0xC0FFFFFF, blend, {}},               // mirrored, partly transparent
+            {opaque, {10.25f, 30, 30, -20}, 0x80FFC0FF, BlendMode::alpha, {}},  // flipped, tinted
+            {opaque, {0, 0, 64, 48}, 0xA0FFFFFF, blend, shifts},
+        };
+        const std::vector<uint8_t> one = drawn(true, area, under, layers), sequence = drawn(false, area, under, layers);
+        ASSERT_EQ(one.size(), sequence.size());
+        int worst = 0, differentFromUnder = 0;
+        for (size_t i = 0; i < one.size(); ++i) {
+            if (i % 4 == 3) continue;
+            worst = std::max(worst, std::abs(int(one[i]) - int(sequence[i])));
+            differentFromUnder += one[i] != uint8_t(under >> (8 * (i % 4)));
+        }
+        // The one pass blends in floating point, the layers round to 8 bits after each.
+        EXPECT_LE(worst, 3);
+        EXPECT_GT(differentFromUnder, 1000) << "the layers show";
+        EXPECT_TRUE(nearRgb(pixel(1, 1), {0, 0, 255}, 0)) << "outside the area";
+        EXPECT_TRUE(nearRgb(pixel(52, 20), {0, 0, 255}, 0)) << "outside the area";
+    }
+    canvas().releaseTexture(opaque);
+    canvas().releaseTexture(seeThrough);
+}
+
+// A texture black left of column 32 and white from it, shown with per-row shifts.
+TEST_F(LayersTest, RowShiftsMoveRowsRightAndRowsWithoutOneShowNothing) {
+    canvas().setAntialias(true);
+    std::vector<Colour> edge;
+    for (int x = 0; x < 64; ++x) edge.push_back(x < 32 ? kBlack : kWhite);
+    const TextureId texture = this->texture(64, 1, edge);
+    const std::vector<float> shifts = {kNone, 0.7f, 1.4f};  // rows past the end show nothing either
+    const Layer layer{texture, {0, 0, 64, 48}, kWhite, BlendMode::opaque, shifts};
+    struct Case {
+        int x, y, grey;  // -1: the colour under the layer
+    };
+    const Case cases[] = {{32, 0, -1}, {40, 0, -1}, {0, 1, -1}, {31, 1, 0}, {32, 1, 77}, {33, 1, 255},
+                          {1, 2, 0},   {32, 2, 0},  {33, 2, 153}, {34, 2, 255}, {40, 3, -1}};
+    for (bool onePass : {true, false}) {
+        SCOPED_TRACE(onePass ? "one pass" : "layer by layer");
+        const std::vector<uint8_t> pixels = drawn(onePass, {0, 0, 64, 48}, kRed, {&layer, 1});
+        for (const Case& c : cases) {
+            const uint8_t* p = &pixels[size_t(c.y * kWidth + c.x) * 4];
+            const Rgba expected = c.grey < 0 ? Rgba{255, 0, 0, 255} : Rgba{c.grey, c.grey, c.grey, 255};
+            EXPECT_TRUE(nearRgb({p[0], p[1], p[2], p[3]}, expected, 2)) << c.x << ", " << c.y;
+        }
+    }
+    canvas().releaseTexture(texture);
+}
+
+}  // namespace
+}  // namespace tessaly::test
