@@ -87,7 +87,7 @@ void drawBackdrop(Engine& engine, Canvas& canvas, const Rroom& room, Point at, C
     drawImageTiles(canvas, *image, float(at.x), float(at.y), tint, blend);
 }
 
-// The sub-room and the coin: a room opened over the scene with a fade.
+// The game's own menu room, which carries the texts bound to the menu.
 bool isMenuRoom(const Engine& engine, const Rroom& room) {
     return !engine.header.menuRoomName.empty() && room.name == toLower(engine.header.menuRoomName);
 }

@@ -1,5 +1,6 @@
 // The pointer over a thing of a built game, replayed headless: the state dump and the
-// screenshot show the action line at the bottom and the name above the pointer.
+// screenshot show the action line at the bottom and the name above the pointer, and a
+// replayed click runs the thing's click block.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -32,7 +33,7 @@ GameBuilder doorGame() {
     placed.x = 200;
     placed.y = 150;
     placed.depthClass = 0;
-    placed.script = {"on (mouse) {showinfo (Door; true)}"};
+    placed.script = {"on (mouse) {showinfo (Door; true)} on (click) {setnum (clicked; 1)}"};
     g.rooms[0].objects = {placed};
     return g;
 }
@@ -57,10 +58,10 @@ Box redPixels(const Picture& p, int top, int bottom) {
     return box;
 }
 
-TEST(InterfaceEndToEnd, ActionLineAndNameAtThePointerAreDrawn) {
+TEST(InterfaceEndToEnd, PointerOverADoorShowsItsNameAndClicksIt) {
     TempFolder game, work;
     ASSERT_EQ(doorGame().writeGameFolder(game.path()), std::nullopt);
-    std::ofstream(work / "input.txt") << "100 move 250 200\n";
+    std::ofstream(work / "input.txt") << "100 move 250 200\n101 down left 250 200\n101 up left 250 200\n";
     const test::ProgramRun run = test::runInProcess(
         {"--headless", "--steps", "104", "--input", (work / "input.txt").string(), "--dump-state",
          (work / "state.json").string(), "--screenshot", "103:" + (work / "shot.png").string(), game.path().string()});
@@ -69,6 +70,7 @@ TEST(InterfaceEndToEnd, ActionLineAndNameAtThePointerAreDrawn) {
     const nlohmann::json state = nlohmann::json::parse(test::readText(work / "state.json"));
     EXPECT_EQ(state["hoverTarget"], "obj1");
     EXPECT_EQ(state["actionText"], "walk to Door");
+    EXPECT_EQ(state["numbers"]["clicked"]["value"], 1) << "the replayed click ran the door's click block";
 
     const std::optional<std::vector<uint8_t>> png = readImageFile(work / "shot.png");
     ASSERT_TRUE(png);
