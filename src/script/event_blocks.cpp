@@ -22,6 +22,7 @@ public:
     // returns the character there, or -1 for none (an empty line, or past the end).
     int advance() {
         if (pastEnd()) return -1;
+        ++read_;
         if (++column_ > static_cast<int>(lines_[line_].size())) {
             ++line_;
             column_ = 1;
@@ -31,8 +32,11 @@ public:
         return column_ <= static_cast<int>(text.size()) ? static_cast<unsigned char>(text[column_ - 1]) : -1;
     }
 
+    uint64_t charactersRead() const { return read_; }
+
 private:
     const LineList& lines_;
+    uint64_t read_ = 0;
     size_t line_ = 0;
     int column_ = 0;
 };
@@ -111,8 +115,10 @@ void collectEventBlock(Engine& engine, const LineList& script, const std::string
                        const std::string& keyword) {
     if (script.empty()) return;
     ScriptStream stream(script);
-    if (!findHeader(engine, stream, eventName, keyword)) return;
-    std::string body = collectBody(stream);
+    const bool found = findHeader(engine, stream, eventName, keyword);
+    std::string body = found ? collectBody(stream) : std::string();
+    engine.script.scannedScriptChars += stream.charactersRead();
+    if (!found) return;
     if (body.empty()) return;
 
     ScriptState& s = engine.script;

@@ -14,6 +14,15 @@ namespace {
 // A hostile script can keep refilling a source from within (an enter block queuing
 // itself); no source runs more statements than this in one step.
 constexpr int kMaxStatementsPerDrain = 100000;
+// Nor does it read more script text than this looking for the event blocks its
+// statements queue (an enter block reopening its own room as an overlay rescans the
+// room's script every time).
+constexpr uint64_t kMaxScannedCharsPerDrain = uint64_t{8} << 20;
+
+// Whether a drain that began when the scan counter stood at `start` may run statement n.
+bool drainMayGoOn(const Engine& engine, int n, uint64_t start) {
+    return n < kMaxStatementsPerDrain && engine.script.scannedScriptChars - start < kMaxScannedCharsPerDrain;
+}
 
 const char* const kNoFocus = "\"none\"";
 
@@ -164,7 +173,8 @@ bool mainScriptMayRun(const Engine& engine) {
 
 void runMainScript(Engine& engine) {
     ScriptState& s = engine.script;
-    for (int n = 0; n < kMaxStatementsPerDrain && mainScriptMayRun(engine); ++n) {
+    const uint64_t scanStart = engine.script.scannedScriptChars;
+    for (int n = 0; drainMayGoOn(engine, n, scanStart) && mainScriptMayRun(engine); ++n) {
         const std::string statement = fetch(engine, "mai");
         if (statement == kEndCommand) {
             s.mainScriptPosition.rewind();
@@ -189,7 +199,8 @@ void runCutscene(Engine& engine) {
     if (!cutsceneMayDrain(engine) || !c.mayRun || c.minicut) return;
     const int script = engine.scripts.find(c.name);
     std::string statement = fetch(engine, "cut", script);
-    for (int n = 0; n < kMaxStatementsPerDrain && cutsceneMayDrain(engine); ++n) {
+    const uint64_t scanStart = engine.script.scannedScriptChars;
+    for (int n = 0; drainMayGoOn(engine, n, scanStart) && cutsceneMayDrain(engine); ++n) {
         runStatement(engine, s.running.runningCutscene, statement);
         if (cutsceneMayDrain(engine)) statement = fetch(engine, "cut", engine.scripts.find(c.name));
     }
@@ -202,7 +213,8 @@ void runRoomEvents(Engine& engine) {
     ScriptState& s = engine.script;
     if (s.roomEventQueue.empty()) return;
     std::string statement = fetch(engine, "obo");
-    for (int n = 0; n < kMaxStatementsPerDrain && statement != kEndCommand; ++n) {
+    const uint64_t scanStart = engine.script.scannedScriptChars;
+    for (int n = 0; drainMayGoOn(engine, n, scanStart) && statement != kEndCommand; ++n) {
         runStatement(engine, s.running.runningRoomEvents, statement);
         statement = fetch(engine, "obo");
     }
@@ -233,7 +245,8 @@ void runMainQueue(Engine& engine) {
     bool reachedEnd = false;
     if (!s.mainQueue.empty() && !engine.textEntry.active && !queueHeld(engine)) {
         std::string statement = fetch(engine, "obj");
-        for (int n = 0; n < kMaxStatementsPerDrain && statement != kEndCommand; ++n) {
+        const uint64_t scanStart = engine.script.scannedScriptChars;
+        for (int n = 0; drainMayGoOn(engine, n, scanStart) && statement != kEndCommand; ++n) {
             s.currentCommand = statement;
             executeCommand(engine, statement);
             if (queueHeld(engine) || engine.textEntry.active) break;
@@ -265,7 +278,8 @@ constexpr LoopSource kLoop2{"ob3", &ScriptState::loop2Position, &ScriptState::lo
 // the loop at once.
 void drainLoop(Engine& engine, const LoopSource& loop, bool (*mayGoOn)(const Engine&)) {
     ScriptState& s = engine.script;
-    for (int n = 0; n < kMaxStatementsPerDrain && engine.screenState != "leer" && s.*loop.wait == 0 && mayGoOn(engine);
+    const uint64_t scanStart = engine.script.scannedScriptChars;
+    for (int n = 0; drainMayGoOn(engine, n, scanStart) && engine.screenState != "leer" && s.*loop.wait == 0 && mayGoOn(engine);
          ++n) {
         const std::string statement = fetch(engine, loop.selector);
         if (statement == kEndCommand) {

@@ -3,6 +3,8 @@
 // lives in src/script.
 #pragma once
 
+#include <cstdint>
+
 #include <array>
 #include <deque>
 #include <set>
@@ -72,6 +74,9 @@ struct ScriptState {
     // Command sources.
     CommandQueue mainQueue;
     CommandQueue roomEventQueue;
+    // Characters of script text read so far while looking for event blocks; the
+    // scheduler bounds what one source may read in a step.
+    uint64_t scannedScriptChars = 0;
     LineList loop1List;
     LineList loop2List;
     std::string storedActionBlock;

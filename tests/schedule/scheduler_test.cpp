@@ -92,6 +92,24 @@ TEST(Minicut, WaitInItDelaysTheRestOfTheBlock) {
     EXPECT_FALSE(s.engine.cutmode.active);
 }
 
+// An enter block that opens its own room as an overlay queues itself again and again,
+// and each time the room's whole script is read for it: a step ends after a bounded
+// amount of that reading (before, a 1 MB script kept one step busy for hours).
+TEST(RoomEvents, ABlockReopeningItsOwnRoomEndsTheStep) {
+    Scenario s;
+    s.counter("opened");
+    LineList script(20000, std::string(48, ' ') + "(* filler *)");
+    script.push_back("on (enter) { setnum (opened; [opened]+1) subroom (hall; 0) }");
+    const int hall = s.addRoom("hall", script);
+    s.show(hall);
+    s.run("subroom (hall; 0)");
+    s.step();
+    EXPECT_GT(s.value("opened"), 0);
+    EXPECT_LT(s.value("opened"), 20) << "each opening reads the 1.2 MB script once";
+    s.step();
+    EXPECT_LT(s.value("opened"), 40);
+}
+
 TEST(MainQueue, WaitOutsideScenesHasNoEffect) {
     Scenario s;
     s.counter("x");
