@@ -2,8 +2,8 @@
 // bolt over a room with a full-screen background, drawn through renderFrame and
 // finishFrame on the headless offscreen canvas (one process step's effect and particle
 // work a frame), beside the minimal SDL + OpenGL loop at the same size; and the same
-// room without effects. Wall time and process CPU time a frame, best of a few rounds,
-// with the load average, since the machine may be shared.
+// room without effects (moving by a pixel each frame). Wall time and process CPU time
+// a frame, best of a few rounds, with the load average, since the machine may be shared.
 //
 //   tessaly_bench_effects [FRAMES] [ROUNDS]
 #include <sys/resource.h>
@@ -101,6 +101,10 @@ Cost measure(int frames, int width, int height, bool effects) {
             advanceParticles(engine);
             advanceScreenEffects(engine);
             advanceParticleFrames(engine);
+        } else {
+            // A frame that repeats the screen is not drawn at all: the plain room shakes
+            // by a pixel, so that every frame is drawn.
+            engine.render.shakeX ^= 1;
         }
         finishFrame(engine, &canvas, renderFrame(engine, &canvas));
     };
