@@ -10,6 +10,8 @@ EXTRA=()
 if [ "${TESSALY_SANITIZE:-0}" = "1" ]; then
   BUILD_DIR=build-asan
   EXTRA+=(-DTESSALY_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  # Leaks inside system libraries (listed in the file) are not ours to fix.
+  export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 fi
 
 cmake -S . -B "$BUILD_DIR" -G Ninja "${EXTRA[@]}" >/dev/null

@@ -3,6 +3,7 @@
 // "click", "rightclick", "doubleclick", "release" and action blocks.
 #include <algorithm>
 
+#include "data/sounds.h"
 #include "input/menu.h"
 #include "input/mouse.h"
 #include "input/pointer_rules.h"
@@ -55,13 +56,14 @@ bool inCutscene(const Engine& engine) { return engine.cutmode.active; }
 
 bool sceneWaiting(const Engine& engine) { return engine.textmode.active && engine.textmode.machineState == 3; }
 
-// A click during a cutscene or after a dialogue line: speech ends at once and moving
-// objects arrive.
+// A click during a cutscene or after a dialogue line: speech and sound effects end at
+// once and moving objects arrive. A wait is kept while the menu's last choice was "new":
+// the restart it asked for has set its own.
 void skipSpeech(Engine& engine) {
     for (Rroomchar& c : engine.characters) c.speechTicks = 0;
     engine.schedule.offSpeechTicks = 0;
-    if (engine.script.queueWait != -1) engine.script.queueWait = 0;
-    if (engine.schedule.stopVoices) engine.schedule.stopVoices(engine);
+    if (engine.script.queueWait != -1 && engine.keyboard.menu.menuHover != "new") engine.script.queueWait = 0;
+    stopVoicesAndEffects(engine);
     for (Rroom& room : engine.rooms)
         for (Rroomobj& object : room.objects) {
             object.x = static_cast<float>(object.moveTargetX);

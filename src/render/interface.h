@@ -1,6 +1,7 @@
 // The mouse side of the interface as it is drawn: the action line (composed every
-// frame, drawing or not), the cursor with the item in hand, and the four rooms drawn
-// over the scene with their inventory areas.
+// frame, drawing or not), the cursor with the item in hand, the name at the cursor, and
+// the four rooms drawn over the scene with their inventory areas, item counts and bound
+// texts. The layers themselves are declared in render/layer_hooks.h.
 #pragma once
 
 #include "world/engine.h"

@@ -87,6 +87,10 @@ SpeechLayout layoutSpeech(const Engine& engine, std::string_view text, double x,
                           int font) {
     SpeechLayout layout;
     const Rfont& f = engine.text.font(font);
+    // The flip and mirror effects turn the scene picture over, not the interface: the
+    // speech goes where its speaker is seen.
+    if (engine.effects.flip) y = engine.gameHeight - y;
+    if (engine.effects.mirror) x = engine.gameWidth - x;
     const int fade = f.fadeTicks;
     // Past the fade the formula would leave 0..255; the text stays fully shown.
     layout.alpha = fade == 0 ? 255 : int(std::clamp(roundHalfEven(255.0 / fade * elapsedTicks), 0LL, 255LL));
@@ -133,7 +137,7 @@ void drawSpeech(Engine& engine, Canvas& canvas, std::string_view text, double x,
 
 void drawBoundTexts(Engine& engine, Canvas& canvas, int bindKind, const Rroom& room, int alpha, int yOffset) {
     for (const RTextline& line : engine.textLines) {
-        if (!isRoomText(line, bindKind)) continue;
+        if (!isRoomText(line, bindKind) || (bindKind == kBindRoom && line.bindTarget != room.name)) continue;
         drawText(engine, canvas, line.text, uint32_t(line.color), line.font, line.align, alpha, line.x - room.scrollX,
                  line.y - room.scrollY + yOffset);
     }

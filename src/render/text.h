@@ -38,16 +38,17 @@ struct SpeechLayout {
 // Breaks the text after the first blank at which a line gets wider than a third of the
 // screen (lines after the 20th go on the 20th), centres the block on x with its last
 // line ending at y, keeps every line on the screen sideways and the block below the top
-// edge. The text must outlive the layout.
+// edge. (x, y) is taken upside down under the flip effect and sideways under the mirror
+// effect, as the scene is shown. The text must outlive the layout.
 SpeechLayout layoutSpeech(const Engine& engine, std::string_view text, double x, double y, int elapsedTicks,
                           int font);
 
 void drawSpeech(Engine& engine, Canvas& canvas, std::string_view text, double x, double y, int elapsedTicks, int font,
                 uint32_t colour);
 
-// Text outputs bound to a room drawn as part of the interface (menu, "any" and taskbar
-// rooms: bind kinds 2, 3, 4): in slot order at their position less the room's scroll,
-// moved down by yOffset, with the room's alpha.
+// Text outputs bound to a room drawn as part of the interface (the menu, "any" and
+// taskbar rooms, and the sub-room by its name, kBindRoom): in slot order at their
+// position less the room's scroll, moved down by yOffset, with the room's alpha.
 void drawBoundTexts(Engine& engine, Canvas& canvas, int bindKind, const Rroom& room, int alpha, int yOffset);
 
 }  // namespace tessaly

@@ -10,6 +10,13 @@ constexpr const char* kNoFocus = "\"none\"";
 
 int scaled(int base, double factor) { return static_cast<int>(roundHalfEven(base * factor)); }
 
+// The list entry (from 1) a cell shows; 0 when the list has no such entry.
+long long shownEntry(const Rroom& room, const ShownInventory& shown, int column, int row) {
+    if (!shown.items) return 0;
+    const long long entry = static_cast<long long>(row - 1) * room.inventoryColumns + column - 1 + shown.firstShown;
+    return entry >= 1 && entry <= static_cast<long long>(shown.items->size()) ? entry : 0;
+}
+
 }  // namespace
 
 int taskbarOffsetY(const Engine& engine) {
@@ -58,11 +65,16 @@ bool inventoryCellAt(const Engine& engine, const Rroom& room, Point extra, Point
 }
 
 int itemInCell(const Engine& engine, const Rroom& room, const ShownInventory& shown, int column, int row) {
-    if (!shown.items) return 0;
-    const long long entry = static_cast<long long>(row - 1) * room.inventoryColumns + column - 1 + shown.firstShown;
-    if (entry < 1 || entry > static_cast<long long>(shown.items->size())) return 0;
+    const long long entry = shownEntry(room, shown, column, row);
+    if (entry == 0) return 0;
     const int item = engine.items.find((*shown.items)[static_cast<size_t>(entry - 1)]);
     return item >= 1 ? item : 0;
+}
+
+int countInCell(const Rroom& room, const ShownInventory& shown, int column, int row) {
+    const long long entry = shownEntry(room, shown, column, row);
+    if (entry == 0 || !shown.counts || entry > static_cast<long long>(shown.counts->size())) return 0;
+    return (*shown.counts)[static_cast<size_t>(entry - 1)];
 }
 
 }  // namespace tessaly

@@ -35,4 +35,7 @@ bool inventoryCellAt(const Engine& engine, const Rroom& room, Point extra, Point
 // names no item.
 int itemInCell(const Engine& engine, const Rroom& room, const ShownInventory& shown, int column, int row);
 
+// How many of the entry a cell shows are held (item stacking); 0 when the cell is empty.
+int countInCell(const Rroom& room, const ShownInventory& shown, int column, int row);
+
 }  // namespace tessaly

@@ -374,6 +374,9 @@ struct RTextline {
     int align = 0;
 };
 
+// What a text output is bound to (RTextline::bindKind).
+inline constexpr int kBindScreen = 0, kBindRoom = 1, kBindMenu = 2, kBindAny = 3, kBindTaskbar = 4;
+
 struct RLang {
     Array1<LineList, 9> lists;
     std::string name;

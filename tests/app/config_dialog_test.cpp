@@ -7,6 +7,7 @@
 #include "platform/pixel_font.h"
 
 #include "app/dialog_font.h"
+#include "data/image_decode.h"
 #include "test_game.h"
 
 namespace tessaly {
@@ -118,7 +119,21 @@ TEST(ConfigDialog, OnScreenHeadlessWithScreenshot) {
                                                "--screenshot", "0:" + (work / "shot.png").string(), game.path().string()});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(readAll(game / "data" / "config.cfg"), "1\r\n0\r\n0\r\n-1\r\n0\r\n");
-    EXPECT_GT(fs::file_size(work / "shot.png"), 500u);
+    // The window shows the dialog as drawn, in the game's built-in font.
+    const std::string png = readAll(work / "shot.png");
+    const std::optional<Picture> shot = decodePng(Bytes(reinterpret_cast<const uint8_t*>(png.data()), png.size()));
+    ASSERT_TRUE(shot);
+    const std::optional<DialogFont> font = loadDialogFont(game.path(), "game.dat");
+    ASSERT_TRUE(font);
+    ConfigDialog expected({}, &*font);
+    expected.click(40, 150);
+    const PanelPixels drawn = expected.render();
+    ASSERT_EQ(shot->width, drawn.width);
+    ASSERT_EQ(shot->height, drawn.height);
+    int different = 0;
+    for (size_t i = 0; i < drawn.rgba.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c) different += std::abs(int(shot->rgba[i + c]) - int(drawn.rgba[i + c])) > 1;
+    EXPECT_EQ(different, 0);
 
     std::ofstream(game / "data" / "config.cfg") << "x\n";
     run = test::runInProcess({"-config", "--headless", game.path().string()});

@@ -160,11 +160,11 @@ struct Screenshot {
     // The columns of the band of rows [top, bottom) holding ink of the colour over the
     // background: a pixel at least half way from the background to the colour, and
     // close to the line between them (so another colour's letters do not count).
-    std::vector<int> ink(int top, int bottom, Rgb colour, Rgb background) const {
+    std::vector<int> ink(int top, int bottom, Rgb colour, Rgb background, int left = 0, int right = 1 << 20) const {
         const double dr = colour.r - background.r, dg = colour.g - background.g, db = colour.b - background.b;
         const double length2 = dr * dr + dg * dg + db * db;
         std::vector<int> columns;
-        for (int x = 0; x < picture.width; ++x)
+        for (int x = std::max(left, 0); x < right && x < picture.width; ++x)
             for (int y = std::max(top, 0); y < bottom && y < picture.height; ++y) {
                 const Rgb p = at(x, y);
                 const double pr = p.r - background.r, pg = p.g - background.g, pb = p.b - background.b;
@@ -215,6 +215,42 @@ TEST(KeyboardEndToEnd, ConsoleLinesOnScreen) {
     EXPECT_GT(input.back(), 4 + widthOf(font, "ab"));
     // Nothing of the console below its third.
     EXPECT_TRUE(screen.ink(T + 1, 480, typed, {0, 0, 0}).empty());
+}
+
+// The slot names stand in the rows the clicks pick: the selected one in the highlight
+// colour with its "<", the others in the text colour.
+TEST(KeyboardEndToEnd, MenuSlotNamesOnScreen) {
+    TempFolder game, work;
+    GameBuilder g = test::smallGame();
+    g.cutscenes[0].script = {"loadroom (hall)"};
+    g.header.menuColorA = 0x0000FF;  // red highlight and frames, white text, grey panel
+    ASSERT_EQ(g.writeGameFolder(game.path()), std::nullopt);
+    fs::create_directories(game / "saves");
+    std::ofstream(game / "saves" / "saves.ini", std::ios::binary) << "first\r\n";
+    const fs::path shot = work / "menu.png";
+    play(game, work, "60 key escape\n" + clickSlot3(61) + "62 type Hero\n", 65,
+         {"--screenshot", "64:" + shot.string()});
+    const Screenshot screen(shot);
+    const Rfont font = test::builtinFont();
+    const int row = font.cellHeight - 2;
+    // The rows of a slot above its rule, inside the frame of the slots.
+    auto ink = [&](int slot, Rgb colour) {
+        return screen.ink(121 + (slot - 1) * row, 120 + slot * row, colour, {80, 80, 80}, 201, 369);
+    };
+    const Rgb highlight{255, 0, 0}, text{255, 255, 255};
+
+    const std::vector<int> selected = ink(3, highlight);
+    ASSERT_FALSE(selected.empty());
+    EXPECT_GE(selected.front(), 202);
+    EXPECT_LT(selected.back(), 202 + widthOf(font, "Hero<"));
+    EXPECT_GT(selected.back(), 202 + widthOf(font, "Hero"));
+    EXPECT_TRUE(ink(3, text).empty());
+
+    const std::vector<int> first = ink(1, text);
+    ASSERT_FALSE(first.empty());
+    EXPECT_LT(first.back(), 202 + widthOf(font, "first"));
+    EXPECT_TRUE(ink(2, text).empty());
+    EXPECT_TRUE(ink(2, highlight).empty());
 }
 
 TEST(KeyboardEndToEnd, StatusLineOnScreen) {

@@ -1,3 +1,6 @@
+#include <set>
+
+#include "platform/audio.h"
 #include "pointer_world.h"
 
 namespace tessaly::test {
@@ -227,6 +230,91 @@ TEST_F(Click, ClicksWaitForTheScreen) {
     engine.screenState = "fadein";
     click(350, 150);
     EXPECT_TRUE(queue().empty());
+}
+
+// Channels that play until they are stopped.
+class StoppableAudio : public AudioService {
+public:
+    std::set<AudioHandle> playingNow;
+
+    AudioHandle openStream(const std::filesystem::path&, bool) override { return 0; }
+    AudioHandle openModule(const std::filesystem::path&, const ModuleOptions&, bool) override { return 0; }
+    AudioHandle openFeed(int, int) override { return 0; }
+    int feed(AudioHandle, const float*, int) override { return 0; }
+    void release(AudioHandle h) override { playingNow.erase(h); }
+    double baseFrequency(AudioHandle) const override { return 22050; }
+    void setFrequency(AudioHandle, double) override {}
+    double frequency(AudioHandle) const override { return 22050; }
+    void setVolume(AudioHandle, double) override {}
+    void setLoop(AudioHandle, bool) override {}
+    void play(AudioHandle h, bool) override { playingNow.insert(h); }
+    void stop(AudioHandle h) override { playingNow.erase(h); }
+    bool playing(AudioHandle h) const override { return playingNow.count(h) != 0; }
+    double lengthSeconds(AudioHandle) const override { return 1.0; }
+    void setModulePosition(AudioHandle, int, int) override {}
+    void pauseOutput() override {}
+    void resumeOutput() override {}
+    bool reverbAvailable() const override { return false; }
+    void setReverb(int) override {}
+};
+
+// A click in a cutscene, or after a dialogue line has been picked, cuts speech and sound
+// effects short and puts moving objects at their goals.
+TEST_F(Click, SkipClickEndsSpeechSoundEffectsAndMovements) {
+    StoppableAudio audio;
+    engine.services.audio = &audio;
+    AudioState& a = engine.audio;
+    AudioHandle next = 0;
+    for (SoundChannel& c : a.cache) audio.play(c.handle = ++next, true);
+    for (SoundChannel& c : a.voices) audio.play(c.handle = ++next, true);
+    for (SoundChannel& c : a.loops) audio.play(c.handle = ++next, true);
+    const int box = addObject(hall, "box", 300, 100, 10, 10, {});
+    Rroomobj& moving = engine.rooms[hall].objects[size_t(box - 1)];
+    moving.moveTargetX = 500;
+    moving.moveTargetY = 120;
+    engine.characters[hero].speechTicks = 40;
+    engine.schedule.offSpeechTicks = 30;
+    engine.script.queueWait = 7;
+    engine.cutmode.active = true;
+    click(20, 20);
+    EXPECT_EQ(engine.characters[hero].speechTicks, 0);
+    EXPECT_EQ(engine.schedule.offSpeechTicks, 0);
+    EXPECT_EQ(engine.script.queueWait, 0);
+    EXPECT_EQ(audio.playingNow.size(), 5u) << "the loops go on";
+    for (const SoundChannel& c : a.loops) EXPECT_TRUE(audio.playing(c.handle));
+    EXPECT_EQ(moving.x, 500);
+    EXPECT_EQ(moving.y, 120);
+
+    // A wait that is not a count, or one the menu's NEW has just set, is kept.
+    struct Case {
+        int wait;
+        const char* menuHover;
+        int after;
+    };
+    for (const Case& c : {Case{-1, "", -1}, Case{7, "new", 7}, Case{7, "quit", 0}}) {
+        SCOPED_TRACE(c.menuHover);
+        engine.script.queueWait = c.wait;
+        engine.keyboard.menu.menuHover = c.menuHover;
+        click(20, 20);
+        EXPECT_EQ(engine.script.queueWait, c.after);
+    }
+
+    // Outside a cutscene only a text scene waiting after its pick, with its delay over.
+    engine.cutmode.active = false;
+    engine.keyboard.menu.menuHover.clear();
+    engine.textmode.active = true;
+    engine.textmode.machineState = 3;
+    engine.textmode.choiceDelay = 4;
+    engine.characters[hero].speechTicks = 40;
+    audio.play(a.cache[1].handle, true);
+    click(20, 20);
+    EXPECT_EQ(engine.characters[hero].speechTicks, 40);
+    EXPECT_TRUE(audio.playing(a.cache[1].handle));
+    engine.textmode.choiceDelay = 0;
+    click(20, 20);
+    EXPECT_EQ(engine.characters[hero].speechTicks, 0);
+    EXPECT_FALSE(audio.playing(a.cache[1].handle));
+    engine.services.audio = nullptr;
 }
 
 }  // namespace

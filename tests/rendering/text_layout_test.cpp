@@ -114,6 +114,34 @@ TEST_F(TextLayout, SpeechStaysOnScreen) {
     EXPECT_EQ(layoutSpeech(engine, std::string(100, 'w'), 320, 300, 0, 1).lines[0].x, 0);
 }
 
+TEST_F(TextLayout, SpeechFollowsItsSpeakerUnderFlipAndMirror) {
+    // "Hello" is 40 wide, one line of 17: placed at (x - 20, y - 17).
+    struct Case {
+        bool flip, mirror;
+        int x, y;
+    };
+    const Case cases[] = {
+        {false, false, 100 - 20, 300 - 17},
+        {true, false, 100 - 20, 480 - 300 - 17},
+        {false, true, 640 - 100 - 20, 300 - 17},
+        {true, true, 640 - 100 - 20, 480 - 300 - 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flip " << c.flip << " mirror " << c.mirror);
+        engine.effects.flip = c.flip;
+        engine.effects.mirror = c.mirror;
+        canvas.clear();
+        drawSpeech(engine, canvas, "Hello", 100, 300, 0, 1, 0xFFFFFF);
+        ASSERT_EQ(canvas.quads.size(), 5u);
+        EXPECT_EQ(canvas.quads[0].x, c.x);
+        EXPECT_EQ(canvas.quads[0].y, c.y);
+    }
+    // The screen clamping comes after: flipped near the bottom edge, pushed down to 0.
+    engine.effects.flip = true;
+    engine.effects.mirror = false;
+    EXPECT_EQ(layoutSpeech(engine, "Hello", 100, 475, 0, 1).lines[0].y, 0);
+}
+
 TEST_F(TextLayout, SpeechFadesInOverTheFontsFadeTicks) {
     makeFont(engine, 3, 10);
     std::vector<int> alphas;

@@ -555,8 +555,10 @@ void GlCanvas::record(const Command& command) {
 // commands).
 bool GlCanvas::frameRepeatsScreen() const {
     if (!screenValid_ || texturesChanged_ || drawsOnTargets_ || !deviceCleared_) return false;
+    // An empty vector's data() may be null, which memcmp must not be given.
     return commands_ == shownCommands_ && layers_ == shownLayers_ && vertices_.size() == shownVertices_.size() &&
-           std::memcmp(vertices_.data(), shownVertices_.data(), vertices_.size() * sizeof(Vertex)) == 0;
+           (vertices_.empty() ||
+            std::memcmp(vertices_.data(), shownVertices_.data(), vertices_.size() * sizeof(Vertex)) == 0);
 }
 
 void GlCanvas::startFrame() {
