@@ -83,7 +83,9 @@ const Engine& prototype() {
         const GameBuilder g = smallWorld();
         GameTexts texts{"game", g.text001(), g.text002(), g.text003(), std::nullopt, std::nullopt};
         if (readGameTexts(*engine, texts)) std::abort();
+        // Stored values and saved games written by the commands go to a folder of their own.
         const auto saves = std::filesystem::temp_directory_path() / "tessaly-fuzz-saves";
+        std::filesystem::create_directories(saves);
         engine->paths = Paths::inGameFolder(saves);
         engine->paths.savesDir = saves;
         engine->currentRoom = engine->rooms.find("hall");
