@@ -101,7 +101,9 @@ void main() { result = texture(image, uv) * tint; }
 // samples every layer and blends it onto the result in the blend mode's own formula,
 // as the fixed-function blending of one draw after another would. A program is made
 // for each sequence of blend modes met, unrolled so that sampler indices are constant.
-constexpr size_t kMaxLayers = 16;
+// With the row-shift table, at most 16 textures: the least every OpenGL 3.3 fragment
+// shader may sample.
+constexpr size_t kMaxLayers = 15;
 
 constexpr const char* kLayerVertexShader = R"(#version 330 core
 in vec2 position;
