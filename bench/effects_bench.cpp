@@ -1,9 +1,9 @@
 // Cost of the heaviest effects: bloom, motion blur, heat, 500 particles and a lightning
-// bolt over a room with a full-screen background, drawn through renderFrame and
+// bolt (and each of the first three alone with the particles and the bolt) over a room with a full-screen background, drawn through renderFrame and
 // finishFrame on the headless offscreen canvas (one process step's effect and particle
 // work a frame), beside the minimal SDL + OpenGL loop at the same size; and the same
-// room without effects. Wall time and process CPU time a frame, best of a few rounds,
-// with the load average, since the machine may be shared.
+// room without effects (moving by a pixel each frame). Wall time and process CPU time
+// a frame, best of a few rounds, with the load average, since the machine may be shared.
 //
 //   tessaly_bench_effects [FRAMES] [ROUNDS]
 #include <sys/resource.h>
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "data/images.h"
@@ -66,14 +67,37 @@ void buildRoom(Engine& engine, Canvas& canvas, int width, int height) {
     startRendering(engine, &canvas);
 }
 
-void startEffects(Engine& engine) {
-    for (const char* line : {"starteffect (bloom; 20)", "starteffect (motionblur; 30)", "starteffect (heat)",
-                             "starteffect (lightning; 1; 20; 10; 500; 400; 255; 255; 200; 12; 30; 2)",
+// What a frame runs besides the room. The first is the combination asked of the
+// benchmark; bloom, motion blur and heat switch each other off when started, so it is
+// forced together and no game can show it. The others are what a game can run: each of
+// the three with the particles and the bolt.
+struct Scenario {
+    const char* label;
+    const char* effect;  // started after the particles and the bolt; null for none
+    bool forceTogether;
+};
+
+constexpr Scenario kPlain{"plain room, no effect:", nullptr, false};
+constexpr Scenario kScenarios[] = {
+    {"bloom+blur+heat+500 particles+bolt:", nullptr, true},
+    {"bloom+500 particles+bolt:", "starteffect (bloom; 20)", false},
+    {"motion blur+500 particles+bolt:", "starteffect (motionblur; 30)", false},
+    {"heat+500 particles+bolt:", "starteffect (heat)", false},
+};
+
+bool hasEffects(const Scenario& scenario) { return scenario.effect || scenario.forceTogether; }
+
+void startEffects(Engine& engine, const Scenario& scenario) {
+    for (const char* line : {"starteffect (lightning; 1; 20; 10; 500; 400; 255; 255; 200; 12; 30; 2)",
                              "setparticles (snow; 3; 151; 20; 3; 30)", "startparticles (fast)"})
         executeCommand(engine, line);
-    // bloom, motion blur and heat switch each other off when started; run them together
-    engine.effects.bloom.on = engine.effects.motionBlur.on = engine.effects.heat.on = true;
-    engine.effects.heat.ticksLeft = 1;
+    if (scenario.effect) executeCommand(engine, scenario.effect);
+    if (scenario.forceTogether) {
+        for (const char* line : {"starteffect (bloom; 20)", "starteffect (motionblur; 30)", "starteffect (heat)"})
+            executeCommand(engine, line);
+        engine.effects.bloom.on = engine.effects.motionBlur.on = engine.effects.heat.on = true;
+        engine.effects.heat.ticksLeft = 1;
+    }
     advanceParticles(engine);
 }
 
@@ -81,7 +105,8 @@ struct Cost {
     double fps = 0, cpuMillis = 0;
 };
 
-Cost measure(int frames, int width, int height, bool effects) {
+Cost measure(int frames, int width, int height, const Scenario& scenario) {
+    const bool effects = hasEffects(scenario);
     WindowSettings settings;
     settings.headless = true;
     settings.backBufferWidth = width;
@@ -95,12 +120,16 @@ Cost measure(int frames, int width, int height, bool effects) {
     Canvas& canvas = window->canvas();
     Engine engine;
     buildRoom(engine, canvas, width, height);
-    if (effects) startEffects(engine);
+    if (effects) startEffects(engine, scenario);
     auto tick = [&] {
         if (effects) {
             advanceParticles(engine);
             advanceScreenEffects(engine);
             advanceParticleFrames(engine);
+        } else {
+            // A frame that repeats the screen is not drawn at all: the plain room shakes
+            // by a pixel, so that every frame is drawn.
+            engine.render.shakeX ^= 1;
         }
         finishFrame(engine, &canvas, renderFrame(engine, &canvas));
     };
@@ -140,22 +169,28 @@ int main(int argc, char** argv) {
                 rounds, loadAverage());
     for (auto [width, height] : {std::pair{640, 480}, {1024, 768}}) {
         double minimal = 0;
-        Cost plain, heavy;
+        Cost plain;
+        Cost heavy[std::size(kScenarios)];
         for (int round = 0; round < rounds; ++round) {
             minimal = std::max(minimal, bench::minimalFramesPerSecond(frames, width, height, true));
-            const Cost p = measure(frames, width, height, false), h = measure(frames, width, height, true);
+            const Cost p = measure(frames, width, height, kPlain);
             if (p.fps > plain.fps) plain = p;
-            if (h.fps > heavy.fps) heavy = h;
+            for (size_t i = 0; i < std::size(kScenarios); ++i) {
+                const Cost h = measure(frames, width, height, kScenarios[i]);
+                if (h.fps > heavy[i].fps) heavy[i] = h;
+            }
         }
-        if (minimal <= 0 || plain.fps <= 0 || heavy.fps <= 0) return 1;
-        const double ratio = minimal / heavy.fps;
+        if (minimal <= 0 || plain.fps <= 0) return 1;
         std::printf("%d x %d\n", width, height);
         std::printf("  %-36s %8.1f frames/s\n", "minimal SDL + OpenGL (smoothed):", minimal);
-        std::printf("  %-36s %8.1f frames/s  %.2f ms CPU a frame\n", "plain room, no effect:", plain.fps,
-                    plain.cpuMillis);
-        std::printf("  %-36s %8.1f frames/s  %.2f ms CPU a frame  cost %.2f x minimal (%s, target at most %.1f)\n",
-                    "bloom+blur+heat+500 particles+bolt:", heavy.fps, heavy.cpuMillis, ratio,
-                    ratio <= kTargetCostRatio ? "met" : "NOT met", kTargetCostRatio);
+        std::printf("  %-36s %8.1f frames/s  %.2f ms CPU a frame\n", kPlain.label, plain.fps, plain.cpuMillis);
+        for (size_t i = 0; i < std::size(kScenarios); ++i) {
+            if (heavy[i].fps <= 0) return 1;
+            const double ratio = minimal / heavy[i].fps;
+            std::printf("  %-36s %8.1f frames/s  %.2f ms CPU a frame  cost %.2f x minimal (%s, target at most %.1f)\n",
+                        kScenarios[i].label, heavy[i].fps, heavy[i].cpuMillis, ratio,
+                        ratio <= kTargetCostRatio ? "met" : "NOT met", kTargetCostRatio);
+        }
     }
     std::printf("load average %.2f at the end\n", loadAverage());
     return 0;

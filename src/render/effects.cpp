@@ -358,17 +358,65 @@ bool heatShown(const Engine& engine) { return engine.effects.heat.ticksLeft > 0 
 // Horizontal shift of the two heat passes' rows.
 constexpr float kHeatShift[2] = {0.7f, 1.4f};
 
-// The motion-blur trails, oldest first.
-void addTrails(Engine& engine, Canvas& canvas, std::vector<Composed>& stack) {
+bool trailsShown(const Engine& engine) {
     const MotionBlur& m = engine.effects.motionBlur;
-    const RenderState& r = engine.render;
-    if (!m.on || m.counter <= 10 || r.targets.trail < 0) return;
-    const bool drifting = !engine.effects.drugged.settled;
+    return m.on && m.counter > 10 && engine.render.targets.trail >= 0;
+}
+
+// The trail target of the n-th newest trail (1..4).
+int trailTarget(const Engine& engine, int n) {
+    int k = engine.effects.motionBlur.ring + n - 1;
+    if (k > 5) k -= 5;
+    return engine.render.targets.trail + k - 1;
+}
+
+// While drugged is settled the four trails lie on one quad: they are first mixed at
+// their own size as the picture weighs them, and the picture samples that one texture.
+// Each trail is drawn over the older ones with the strength a, so from the newest the
+// weights are a, a(1-a), a(1-a)^2, a(1-a)^3; the mix holds them divided by their sum,
+// and is drawn with that sum as its alpha.
+bool trailsMixed(const Engine& engine) { return trailsShown(engine) && engine.effects.drugged.settled; }
+
+std::array<double, 4> trailWeights(const MotionBlur& m) {
+    const double a = std::clamp(m.strength, 0, 255) / 255.0;
+    return {a, a * (1 - a), a * (1 - a) * (1 - a), a * (1 - a) * (1 - a) * (1 - a)};
+}
+
+void mixTrails(Engine& engine, Canvas& canvas) {
+    RenderState& r = engine.render;
+    if (!trailsMixed(engine)) return;
+    const float w = float(r.targetWidth / 2), h = float(r.targetHeight / 2);
+    if (ensureTargets(canvas, r.targets.trailMix, 1, int(w), int(h), false) < 0) return;
+    const std::array<double, 4> weights = trailWeights(engine.effects.motionBlur);
+    // Oldest first, each over the mix of the older ones with its share of them all.
+    std::vector<Layer> layers;
+    double older = 0;
     for (int n = 4; n >= 1; --n) {
-        int k = m.ring + n - 1;
-        if (k > 5) k -= 5;
-        const Quad quad = cornerQuad(engine, drifting ? m.trailCorners[size_t(k - 1)] : engine.effects.drugged.current);
-        const TextureId texture = canvas.targetTexture(r.targets.trail + k - 1);
+        older += weights[size_t(n - 1)];
+        const int share = older > 0 ? rnd(255 * weights[size_t(n - 1)] / older) : 255;
+        layers.push_back({canvas.targetTexture(trailTarget(engine, n)), {0, 0, w, h}, rgba(255, 255, 255, share),
+                          n == 4 ? BlendMode::opaque : BlendMode::alpha, {}});
+    }
+    canvas.renderOnTarget(r.targets.trailMix, kBlack, false, [&] { canvas.drawLayers({0, 0, w, h}, kBlack, layers); });
+}
+
+// The motion-blur trails, oldest first (or their mix).
+void addTrails(Engine& engine, Canvas& canvas, std::vector<Composed>& stack) {
+    const RenderState& r = engine.render;
+    const MotionBlur& m = engine.effects.motionBlur;
+    if (!trailsShown(engine)) return;
+    if (trailsMixed(engine) && r.targets.trailMix >= 0) {
+        const std::array<double, 4> weights = trailWeights(m);
+        const int alpha = rnd(255 * (weights[0] + weights[1] + weights[2] + weights[3]));
+        stack.push_back({canvas.targetTexture(r.targets.trailMix), cornerQuad(engine, engine.effects.drugged.current),
+                         rgba(255, 255, 255, alpha), BlendMode::alpha});
+        return;
+    }
+    for (int n = 4; n >= 1; --n) {
+        const int k = trailTarget(engine, n) - r.targets.trail;
+        const Quad quad =
+            cornerQuad(engine, engine.effects.drugged.settled ? engine.effects.drugged.current : m.trailCorners[size_t(k)]);
+        const TextureId texture = canvas.targetTexture(r.targets.trail + k);
         if (texture) stack.push_back({texture, quad, rgba(255, 255, 255, m.strength), BlendMode::alpha});
     }
 }
@@ -441,6 +489,7 @@ void renderEffectTargets(Engine& engine, Canvas& canvas) {
     const EffectsState& e = engine.effects;
     if (lastScene(engine) < 0) return;
     captureTrail(engine, canvas);
+    mixTrails(engine, canvas);
     if (e.underwater.on) underwaterPasses(engine, canvas);
     if (heatShown(engine) && !heatFromScene(engine)) heatPasses(engine, canvas);
     if (e.pixelate.on) pixelatePass(engine, canvas);

@@ -15,6 +15,7 @@ struct RenderTargetGroups {
     int snapshot = -1;                        // 1, no alpha
     std::array<int, 3> pixelate{-1, -1, -1};  // pairs at 1/2, 1/4, 1/8 size
     int trail = -1;                           // 5 at 1/2 size
+    int trailMix = -1;                        // 1 at 1/2 size: the trails as the picture weighs them
     int waterA = -1, waterB = -1;             // 4 each
     int floorMirror = -1;                     // 1
     int wallMirrors = -1;                     // 3, one per effect shape slot

@@ -190,5 +190,42 @@ TEST_F(EffectsPictureTest, ParticlesAreDrawnInTheirLayer) {
     EXPECT_NE(pixel(100, 100), kRedPixel);
 }
 
+// Each trail is drawn over the older ones with the strength a: over the picture D the
+// four trails from the newest weigh a, a(1-a), a(1-a)^2, a(1-a)^3 and D what is left.
+TEST_F(EffectsPictureTest, MotionBlurWeighsTheTrailsNewestFirst) {
+    background([](int, int) { return 0xFFFFFFFF; });
+    run("starteffect (motionblur; 60)");
+    MotionBlur& m = engine.effects.motionBlur;
+    auto step = [&](int i) {
+        room().light = {40 + i * 12, 250 - i * 13, i * 15};
+        m.counter = 50;
+        m.capture = true;
+    };
+    for (int i = 0; i < 14; ++i) {
+        step(i);
+        tick();
+    }
+    step(14);
+    const int ring = m.ring;
+    draw();
+    const RenderTargetGroups& groups = engine.render.targets;
+    const Rgba picture = pixel(100, 100, groups.scene + engine.render.frameParity);
+    std::array<Rgba, 4> trails;
+    for (int n = 1; n <= 4; ++n) trails[size_t(n - 1)] = pixel(50, 50, groups.trail + (ring + n - 2) % 5);
+    const double a = 60 / 255.0;
+    for (int c = 0; c < 3; ++c) {
+        double expected = std::pow(1 - a, 4) * picture[size_t(c)], weight = a;
+        for (const Rgba& trail : trails) {
+            expected += weight * trail[size_t(c)];
+            weight *= 1 - a;
+        }
+        // The trails are mixed with their weights in 8 bits first; drawn one by one they
+        // round after each: either way within 3 of the exact sum, while weights taken in
+        // the wrong order would be 5 off.
+        EXPECT_NEAR(pixel(100, 100)[size_t(c)], expected, 3) << "channel " << c;
+    }
+    EXPECT_NE(trails[0], trails[3]) << "the trails hold different pictures";
+}
+
 }  // namespace
 }  // namespace tessaly::test

@@ -101,7 +101,9 @@ void main() { result = texture(image, uv) * tint; }
 // samples every layer and blends it onto the result in the blend mode's own formula,
 // as the fixed-function blending of one draw after another would. A program is made
 // for each sequence of blend modes met, unrolled so that sampler indices are constant.
-constexpr size_t kMaxLayers = 16;
+// With the row-shift table, at most 16 textures: the least every OpenGL 3.3 fragment
+// shader may sample.
+constexpr size_t kMaxLayers = 15;
 
 constexpr const char* kLayerVertexShader = R"(#version 330 core
 in vec2 position;
@@ -162,23 +164,23 @@ enum Program : uint8_t { keyed, plain, copy };
 
 // A layer of a stack as recorded: the rectangle in surface pixels (x, y, width, height)
 // and its row shifts in the frame's list of them (count 0: none).
-struct LayerSpec {
+struct RecordedLayer {
     GLuint texture = 0;
     bool linear = false;
     std::array<float, 4> rect{};
     Colour tint = 0;
     BlendMode blend = BlendMode::alpha;
     int rowStart = 0, rowCount = 0;
-    bool operator==(const LayerSpec&) const = default;
+    bool operator==(const RecordedLayer&) const = default;
 };
 
 // The layers of a frame's stacks.
 struct LayerList {
-    std::vector<LayerSpec> specs;
+    std::vector<RecordedLayer> recorded;
     std::vector<float> rowShifts;
     bool operator==(const LayerList&) const = default;
     void clear() {
-        specs.clear();
+        recorded.clear();
         rowShifts.clear();
     }
 };
@@ -784,35 +786,35 @@ void GlCanvas::execute(const Command& c) {
 // The row shifts of the stack's layers (recorded one after another) go up as one row of
 // floats.
 void GlCanvas::runLayers(const Command& c) {
-    const auto first = runningLayers_->specs.begin() + c.c;
-    const std::span<const LayerSpec> specs(first, first + c.d);
+    const auto first = runningLayers_->recorded.begin() + c.c;
+    const std::span<const RecordedLayer> recorded(first, first + c.d);
     std::string key;
     int rowsFirst = -1, rowsEnd = 0;
-    for (const LayerSpec& spec : specs) {
-        key += char('0' + int(spec.blend));
-        key += spec.rowCount > 0 ? 'r' : '-';
-        if (spec.rowCount == 0) continue;
-        if (rowsFirst < 0) rowsFirst = spec.rowStart;
-        rowsEnd = spec.rowStart + spec.rowCount;
+    for (const RecordedLayer& layer : recorded) {
+        key += char('0' + int(layer.blend));
+        key += layer.rowCount > 0 ? 'r' : '-';
+        if (layer.rowCount == 0) continue;
+        if (rowsFirst < 0) rowsFirst = layer.rowStart;
+        rowsEnd = layer.rowStart + layer.rowCount;
     }
     const LayerProgram* program = layerProgram(key);
     if (!program) return;
     std::array<float, 4 * kMaxLayers> rects{}, tints{};
     std::array<float, 2 * kMaxLayers> rowRanges{};
-    for (size_t i = 0; i < specs.size(); ++i) {
-        std::copy(specs[i].rect.begin(), specs[i].rect.end(), rects.begin() + std::ptrdiff_t(4 * i));
-        for (int k = 0; k < 4; ++k) tints[4 * i + size_t(k)] = channel(specs[i].tint, 8 * k);
-        rowRanges[2 * i] = float(specs[i].rowStart - rowsFirst);
-        rowRanges[2 * i + 1] = float(specs[i].rowCount);
+    for (size_t i = 0; i < recorded.size(); ++i) {
+        std::copy(recorded[i].rect.begin(), recorded[i].rect.end(), rects.begin() + std::ptrdiff_t(4 * i));
+        for (int k = 0; k < 4; ++k) tints[4 * i + size_t(k)] = channel(recorded[i].tint, 8 * k);
+        rowRanges[2 * i] = float(recorded[i].rowStart - rowsFirst);
+        rowRanges[2 * i + 1] = float(recorded[i].rowCount);
         gl_.ActiveTexture(GLenum(GL_TEXTURE0 + i));
-        gl_.BindTexture(GL_TEXTURE_2D, specs[i].texture);
-        gl_.BindSampler(GLuint(i), samplers_[specs[i].linear ? 1 : 0]);
+        gl_.BindTexture(GL_TEXTURE_2D, recorded[i].texture);
+        gl_.BindSampler(GLuint(i), samplers_[recorded[i].linear ? 1 : 0]);
     }
     if (rowsFirst >= 0) {
         if (!rowShiftTexture_) gl_.GenTextures(1, &rowShiftTexture_);
-        gl_.ActiveTexture(GLenum(GL_TEXTURE0 + specs.size()));
+        gl_.ActiveTexture(GLenum(GL_TEXTURE0 + recorded.size()));
         gl_.BindTexture(GL_TEXTURE_2D, rowShiftTexture_);
-        gl_.BindSampler(GLuint(specs.size()), samplers_[0]);
+        gl_.BindSampler(GLuint(recorded.size()), samplers_[0]);
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_R32F, rowsEnd - rowsFirst, 1, 0, GL_RED, GL_FLOAT,
                        runningLayers_->rowShifts.data() + rowsFirst);
@@ -820,9 +822,9 @@ void GlCanvas::runLayers(const Command& c) {
     gl_.ActiveTexture(GL_TEXTURE0);
     gl_.UseProgram(program->program);
     gl_.Uniform2f(program->surfaceSize, surfaceSize_[0], surfaceSize_[1]);
-    gl_.Uniform4fv(program->rects, GLsizei(specs.size()), rects.data());
-    gl_.Uniform4fv(program->tints, GLsizei(specs.size()), tints.data());
-    gl_.Uniform2fv(program->rowRanges, GLsizei(specs.size()), rowRanges.data());
+    gl_.Uniform4fv(program->rects, GLsizei(recorded.size()), rects.data());
+    gl_.Uniform4fv(program->tints, GLsizei(recorded.size()), tints.data());
+    gl_.Uniform2fv(program->rowRanges, GLsizei(recorded.size()), rowRanges.data());
     const Colour under = Colour(c.e);
     gl_.Uniform4f(program->under, channel(under, 0), channel(under, 8), channel(under, 16), channel(under, 24));
     applyBlend(BlendMode::opaque);
@@ -1073,14 +1075,14 @@ void GlCanvas::drawLayers(const RectF& area, std::optional<Colour> under, std::s
     }
     if (area.width <= 0 || area.height <= 0) return;
     closeBatch();
-    const size_t firstLayer = layers_.specs.size(), firstVertex = vertices_.size();
+    const size_t firstLayer = layers_.recorded.size(), firstVertex = vertices_.size();
     for (const Layer& l : layers) {
         const TextureInfo* info = textureInfo(l.texture);
         // Drawn at its own size on whole pixels, texel centres are sampled: nearest is
         // the same and costs less.
         const bool texelExact = l.rect.width == float(info->width) && l.rect.height == float(info->height) &&
                                 l.rect.x == std::floor(l.rect.x) && l.rect.y == std::floor(l.rect.y);
-        layers_.specs.push_back({l.texture, antialias_ && !texelExact, {l.rect.x, l.rect.y, l.rect.width, l.rect.height},
+        layers_.recorded.push_back({l.texture, antialias_ && !texelExact, {l.rect.x, l.rect.y, l.rect.width, l.rect.height},
                                  l.tint, l.blend, int(layers_.rowShifts.size()), int(l.rowShifts.size())});
         for (float shift : l.rowShifts) layers_.rowShifts.push_back(std::isnan(shift) ? kNoShift : shift);
     }
