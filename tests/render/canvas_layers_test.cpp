@@ -71,6 +71,39 @@ TEST_F(LayersTest, OnePassStackMatchesLayersDrawnOneByOne) {
     canvas().releaseTexture(seeThrough);
 }
 
+// A stack of one layer is drawn as an ordinary quad: the same picture as the reference,
+// with the colour under it where the layer is transparent or does not reach.
+TEST_F(LayersTest, SingleLayerStacksMatchTheLayerDrawnAlone) {
+    canvas().setAntialias(true);
+    std::vector<Colour> pattern, spots;
+    for (int i = 0; i < 40 * 30; ++i)
+        pattern.push_back(0xFF000000 | Colour(i * 37 % 256) | Colour(i * 11 % 256) << 8 | Colour(255 - i % 256) << 16);
+    for (int i = 0; i < 8 * 8; ++i)
+        spots.push_back(Colour(i * 4 % 256) << 24 | Colour(i * 29 % 256) | 0x8000 | Colour(i * 7) << 16);
+    const TextureId opaque = texture(40, 30, pattern), seeThrough = texture(8, 8, spots);
+    const RectF area{2, 3, 36, 26};
+    const Layer cases[] = {
+        {opaque, {0, 30, 40, -30}, kWhite, BlendMode::opaque, {}},          // flipped, covering the area
+        {opaque, {40, 0, -40, 30}, kWhite, BlendMode::alpha, {}},           // mirrored, covering the area
+        {seeThrough, {50, 4, -24, 30}, 0xC0FFFFFF, BlendMode::alpha, {}},  // partly transparent, partly outside
+        {opaque, {10.25f, 30, 30, -20}, 0x80FFC0FF, BlendMode::add, {}},  // flipped, tinted, scaled
+        {opaque, {60, 40, 10, 10}, kWhite, BlendMode::opaque, {}},          // outside the area
+    };
+    for (const Layer& layer : cases) {
+        SCOPED_TRACE(&layer - cases);
+        const std::vector<uint8_t> one = drawn(true, area, kRed, {&layer, 1});
+        const std::vector<uint8_t> reference = drawn(false, area, kRed, {&layer, 1});
+        ASSERT_EQ(one.size(), reference.size());
+        int worst = 0;
+        for (size_t i = 0; i < one.size(); ++i) worst = std::max(worst, std::abs(int(one[i]) - int(reference[i])));
+        EXPECT_LE(worst, 1);
+        EXPECT_TRUE(nearRgb(pixel(1, 1), {0, 0, 255}, 0)) << "outside the area";
+        EXPECT_TRUE(nearRgb(pixel(39, 20), {0, 0, 255}, 0)) << "outside the area";
+    }
+    canvas().releaseTexture(opaque);
+    canvas().releaseTexture(seeThrough);
+}
+
 // A texture black left of column 32 and white from it, shown with per-row shifts.
 TEST_F(LayersTest, RowShiftsMoveRowsRightAndRowsWithoutOneShowNothing) {
     canvas().setAntialias(true);

@@ -160,6 +160,14 @@ struct TextureInfo {
     bool opaque = false;  // every texel has alpha 255 (or the texture has no alpha)
 };
 
+// An image drawn at its own size (mirrored or not) on whole pixels samples texel
+// centres, where linear filtering gives the texels themselves: nearest is the same and
+// costs less.
+bool samplesTexelCentres(const RectF& r, const TextureInfo& info) {
+    return std::abs(r.width) == float(info.width) && std::abs(r.height) == float(info.height) &&
+           r.x == std::floor(r.x) && r.y == std::floor(r.y);
+}
+
 enum Program : uint8_t { keyed, plain, copy };
 
 // A layer of a stack as recorded: the rectangle in surface pixels (x, y, width, height)
@@ -269,6 +277,7 @@ private:
     void runCommands(const std::vector<Command>& commands, const std::vector<Vertex>& vertices,
                      const LayerList& layers, size_t& executed, size_t& uploaded);
     void runLayers(const Command& command);
+    void drawLayerQuad(const RectF& area, Colour under, const Layer& layer);
     const LayerProgram* layerProgram(const std::string& blends);
     bool drawsStraightIntoWindow() const;
     void record(const Command& command);
@@ -953,8 +962,7 @@ void GlCanvas::dropHiddenCommands() {
 void GlCanvas::pushRect(GLuint texture, const RectF& r, Colour colour, BlendMode blend) {
     const float right = r.x + r.width, bottom = r.y + r.height;
     const TextureInfo* info = textureInfo(texture);
-    const bool texelExact = info && r.width == float(info->width) && r.height == float(info->height) &&
-                            r.x == std::floor(r.x) && r.y == std::floor(r.y);
+    const bool texelExact = info && samplesTexelCentres(r, *info);
     const bool whole = r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width) &&
                        r.height == std::floor(r.height) && std::abs(r.x) < 1e6f && std::abs(r.y) < 1e6f &&
                        r.width < 1e6f && r.height < 1e6f;
@@ -1063,6 +1071,30 @@ void GlCanvas::mapImage(TextureId texture, const PointF (&p)[4], const Colour (&
                {p[3].x, p[3].y, t[3].x, t[3].y, c[3]}}});
 }
 
+// A stack of one layer without row shifts is an ordinary textured quad (the part of the
+// layer inside the area), over the colour under it unless it covers the area opaque:
+// software GL draws such a quad far faster than a pass of the stack program.
+void GlCanvas::drawLayerQuad(const RectF& area, Colour under, const Layer& layer) {
+    const RectF& r = layer.rect;
+    const float x0 = std::max(std::min(r.x, r.x + r.width), area.x);
+    const float x1 = std::min(std::max(r.x, r.x + r.width), area.x + area.width);
+    const float y0 = std::max(std::min(r.y, r.y + r.height), area.y);
+    const float y1 = std::min(std::max(r.y, r.y + r.height), area.y + area.height);
+    const bool covers = x0 <= area.x && y0 <= area.y && x1 >= area.x + area.width && y1 >= area.y + area.height;
+    if (!covers || !drawsOpaque(layer.texture, layer.blend, layer.tint)) eraseRect(area, under);
+    if (x0 >= x1 || y0 >= y1 || r.width == 0 || r.height == 0) return;
+    const bool texelExact = samplesTexelCentres(r, *textureInfo(layer.texture));
+    const bool whole = x0 == std::floor(x0) && y0 == std::floor(y0) && x1 == std::floor(x1) && y1 == std::floor(y1) &&
+                       std::max({std::abs(x0), std::abs(y0), std::abs(x1), std::abs(y1)}) < 1e6f;
+    const PixelBox box{int(x0), int(y0), int(x1), int(y1)};
+    auto u = [&](float x) { return (x - r.x) / r.width; };
+    auto v = [&](float y) { return (y - r.y) / r.height; };
+    const Colour c = layer.tint;
+    pushQuad(layer.texture, layer.blend,
+             {{{x0, y0, u(x0), v(y0), c}, {x1, y0, u(x1), v(y0), c}, {x1, y1, u(x1), v(y1), c}, {x0, y1, u(x0), v(y1), c}}},
+             texelExact, whole ? &box : nullptr);
+}
+
 // Over a known colour, a stack of upright rectangles of known textures is one pass:
 // one quad over the area. Otherwise layer by layer.
 void GlCanvas::drawLayers(const RectF& area, std::optional<Colour> under, std::span<const Layer> layers) {
@@ -1074,14 +1106,14 @@ void GlCanvas::drawLayers(const RectF& area, std::optional<Colour> under, std::s
         return;
     }
     if (area.width <= 0 || area.height <= 0) return;
+    if (layers.size() == 1 && layers[0].rowShifts.empty()) {
+        drawLayerQuad(area, *under, layers[0]);
+        return;
+    }
     closeBatch();
     const size_t firstLayer = layers_.recorded.size(), firstVertex = vertices_.size();
     for (const Layer& l : layers) {
-        const TextureInfo* info = textureInfo(l.texture);
-        // Drawn at its own size on whole pixels, texel centres are sampled: nearest is
-        // the same and costs less.
-        const bool texelExact = l.rect.width == float(info->width) && l.rect.height == float(info->height) &&
-                                l.rect.x == std::floor(l.rect.x) && l.rect.y == std::floor(l.rect.y);
+        const bool texelExact = samplesTexelCentres(l.rect, *textureInfo(l.texture));
         layers_.recorded.push_back({l.texture, antialias_ && !texelExact, {l.rect.x, l.rect.y, l.rect.width, l.rect.height},
                                  l.tint, l.blend, int(layers_.rowShifts.size()), int(l.rowShifts.size())});
         for (float shift : l.rowShifts) layers_.rowShifts.push_back(std::isnan(shift) ? kNoShift : shift);
