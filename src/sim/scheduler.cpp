@@ -17,7 +17,7 @@ constexpr int kMaxStatementsPerDrain = 100000;
 // Nor does it read more script text than this looking for the event blocks its
 // statements queue (an enter block reopening its own room as an overlay rescans the
 // room's script every time).
-constexpr uint64_t kMaxScannedCharsPerDrain = uint64_t{8} << 20;
+constexpr uint64_t kMaxScannedCharsPerDrain = uint64_t{1} << 20;
 
 // Whether a drain that began when the scan counter stood at `start` may run statement n.
 bool drainMayGoOn(const Engine& engine, int n, uint64_t start) {
