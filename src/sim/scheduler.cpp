@@ -12,14 +12,17 @@ namespace tessaly {
 namespace {
 
 // A hostile script can keep refilling a source from within (an enter block queuing
-// itself); no source runs more statements than this in one step.
-constexpr int kMaxStatementsPerDrain = 100000;
+// itself); no source runs more statements than this in one step. A million statements
+// a second a source is far beyond what a game asks; what is left runs in the next step.
+constexpr int kMaxStatementsPerDrain = 20000;
 // Nor does it read more script text than this looking for the event blocks its
 // statements queue (an enter block reopening its own room as an overlay rescans the
 // room's script every time).
 constexpr uint64_t kMaxScannedCharsPerDrain = uint64_t{1} << 20;
 
 // Whether a drain that began when the scan counter stood at `start` may run statement n.
+// Drains ask before fetching, so one ended by these bounds leaves the rest of its source
+// for the next step.
 bool drainMayGoOn(const Engine& engine, int n, uint64_t start) {
     return n < kMaxStatementsPerDrain && engine.script.scannedScriptChars - start < kMaxScannedCharsPerDrain;
 }
@@ -197,13 +200,9 @@ void runCutscene(Engine& engine) {
     ScriptState& s = engine.script;
     if (c.active && !c.mayRun && !c.minicut && !engine.textEntry.active) c.mayRun = !anyoneSpeaking(engine);
     if (!cutsceneMayDrain(engine) || !c.mayRun || c.minicut) return;
-    const int script = engine.scripts.find(c.name);
-    std::string statement = fetch(engine, "cut", script);
     const uint64_t scanStart = engine.script.scannedScriptChars;
-    for (int n = 0; drainMayGoOn(engine, n, scanStart) && cutsceneMayDrain(engine); ++n) {
-        runStatement(engine, s.running.runningCutscene, statement);
-        if (cutsceneMayDrain(engine)) statement = fetch(engine, "cut", engine.scripts.find(c.name));
-    }
+    for (int n = 0; drainMayGoOn(engine, n, scanStart) && cutsceneMayDrain(engine); ++n)
+        runStatement(engine, s.running.runningCutscene, fetch(engine, "cut", engine.scripts.find(c.name)));
     if (!c.active) endCutscene(engine, true);
 }
 
@@ -212,11 +211,11 @@ void runCutscene(Engine& engine) {
 void runRoomEvents(Engine& engine) {
     ScriptState& s = engine.script;
     if (s.roomEventQueue.empty()) return;
-    std::string statement = fetch(engine, "obo");
     const uint64_t scanStart = engine.script.scannedScriptChars;
-    for (int n = 0; drainMayGoOn(engine, n, scanStart) && statement != kEndCommand; ++n) {
+    for (int n = 0; drainMayGoOn(engine, n, scanStart); ++n) {
+        const std::string statement = fetch(engine, "obo");
+        if (statement == kEndCommand) break;
         runStatement(engine, s.running.runningRoomEvents, statement);
-        statement = fetch(engine, "obo");
     }
 }
 
@@ -244,15 +243,17 @@ void runMainQueue(Engine& engine) {
     ScriptState& s = engine.script;
     bool reachedEnd = false;
     if (!s.mainQueue.empty() && !engine.textEntry.active && !queueHeld(engine)) {
-        std::string statement = fetch(engine, "obj");
         const uint64_t scanStart = engine.script.scannedScriptChars;
-        for (int n = 0; drainMayGoOn(engine, n, scanStart) && statement != kEndCommand; ++n) {
+        for (int n = 0; drainMayGoOn(engine, n, scanStart); ++n) {
+            const std::string statement = fetch(engine, "obj");
+            if (statement == kEndCommand) {
+                reachedEnd = true;
+                break;
+            }
             s.currentCommand = statement;
             executeCommand(engine, statement);
             if (queueHeld(engine) || engine.textEntry.active) break;
-            statement = fetch(engine, "obj");
         }
-        reachedEnd = statement == kEndCommand;
     }
     if (minicutRuns(engine) && (reachedEnd || s.mainQueue.empty())) {
         engine.cutmode.minicut = false;

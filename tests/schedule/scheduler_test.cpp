@@ -92,22 +92,32 @@ TEST(Minicut, WaitInItDelaysTheRestOfTheBlock) {
     EXPECT_FALSE(s.engine.cutmode.active);
 }
 
-// An enter block that opens its own room as an overlay queues itself again and again,
-// and each time the room's whole script is read for it: a step ends after a bounded
-// amount of that reading (before, a 1 MB script kept one step busy for hours).
+// An enter block that opens its own room as an overlay queues itself again and again.
+// Each time the room's whole script is read for it (a long script: the reading ends the
+// step) and its statements run (a short one: their count ends the step). Before, a 1 MB
+// script kept one step busy for hours, and a short one for a second under sanitizers.
 TEST(RoomEvents, ABlockReopeningItsOwnRoomEndsTheStep) {
-    Scenario s;
-    s.counter("opened");
-    LineList script(20000, std::string(48, ' ') + "(* filler *)");
-    script.push_back("on (enter) { setnum (opened; [opened]+1) subroom (hall; 0) }");
-    const int hall = s.addRoom("hall", script);
-    s.show(hall);
-    s.run("subroom (hall; 0)");
-    s.step();
-    EXPECT_GT(s.value("opened"), 0);
-    EXPECT_LT(s.value("opened"), 20) << "each opening reads the 1.2 MB script once";
-    s.step();
-    EXPECT_LT(s.value("opened"), 40);
+    struct Case {
+        size_t fillerLines;
+        int mostOpeningsAStep;
+    };
+    for (const Case c : {Case{20000, 20}, Case{0, 20000}}) {
+        SCOPED_TRACE(c.fillerLines);
+        Scenario s;
+        s.counter("opened");
+        LineList script(c.fillerLines, std::string(48, ' ') + "(* filler *)");
+        script.push_back("on (enter) { setnum (opened; [opened]+1) subroom (hall; 0) }");
+        const int hall = s.addRoom("hall", script);
+        s.show(hall);
+        s.run("subroom (hall; 0)");
+        s.step();
+        const int first = s.value("opened");
+        EXPECT_GT(first, 0);
+        EXPECT_LT(first, c.mostOpeningsAStep);
+        s.step();
+        EXPECT_GT(s.value("opened"), first) << "the next step goes on";
+        EXPECT_LT(s.value("opened"), 2 * c.mostOpeningsAStep);
+    }
 }
 
 TEST(MainQueue, WaitOutsideScenesHasNoEffect) {
