@@ -10,6 +10,7 @@
 
 #include "render/frame.h"
 #include "render/layer_hooks.h"
+#include "render/sprites.h"
 #include "render/targets.h"
 #include "world/text.h"
 
@@ -23,11 +24,6 @@ constexpr Colour kTransparentBlack = 0x00000000;
 constexpr int kNoiseSize = 256;
 constexpr int kNoiseTextures = 13;
 constexpr int kScanlineTexture = 12;
-
-Colour rgba(int r, int g, int b, int a) {
-    auto c = [](int v) { return Colour(std::clamp(v, 0, 255)); };
-    return c(r) | c(g) << 8 | c(b) << 16 | c(a) << 24;
-}
 
 int rnd(double value) { return int(roundHalfEven(value)); }
 
@@ -87,7 +83,7 @@ constexpr BoltAlphas kFull{255, 255, 255, 255, 255};
 
 void boltPath(Canvas& canvas, const LightningBolt& bolt, const std::array<EffectPoint, kLightningMaxPoints>& points,
               int count, const BoltAlphas& a) {
-    auto colour = [&](int alpha) { return rgba(bolt.red, bolt.green, bolt.blue, alpha); };
+    auto colour = [&](int alpha) { return packColour(bolt.red, bolt.green, bolt.blue, alpha); };
     auto at = [](const EffectPoint& p) { return PointF{float(p.x), float(p.y)}; };
     canvas.antialiasedLine(at(bolt.from), at(points[0]), colour(a.startFirst), colour(a.startSecond), BlendMode::alpha);
     for (int i = 1; i < count; ++i)
@@ -113,14 +109,14 @@ void drawFog(Engine& engine, Canvas& canvas) {
     if (engine.rooms.valid(engine.currentRoom)) light = engine.rooms[engine.currentRoom].light;
     const RenderState& r = engine.render;
     canvas.fillRect({0, 0, float(r.targetWidth), float(r.targetHeight)},
-                    rgba(light.r / 2, light.g / 2, light.b / 2, level), BlendMode::alpha);
+                    packColour(light.r / 2, light.g / 2, light.b / 2, level), BlendMode::alpha);
 }
 
 void drawNoiseTexture(Engine& engine, Canvas& canvas, int index, int level, BlendMode blend) {
     if (level <= 0) return;
     const int bank = noiseBank(engine, canvas);
     if (bank < 0) return;
-    drawTarget(canvas, bank + index, {0, 0, float(engine.gameWidth), float(engine.gameHeight)}, rgba(255, 255, 255, level),
+    drawTarget(canvas, bank + index, {0, 0, float(engine.gameWidth), float(engine.gameHeight)}, packColour(255, 255, 255, level),
                blend);
 }
 
@@ -130,21 +126,21 @@ void drawMonitor(Engine& engine, Canvas& canvas) {
     const float u = m.blink >= 26 ? float(h / 4) : 0;
     const float barHeight = float(h) / 5;
     for (float y : {u + m.barOffset, u + h / 2.0f + m.barOffset, u + h + m.barOffset})
-        canvas.fillRect({0, y, float(engine.gameWidth), barHeight}, rgba(0, 0, 0, m.level), BlendMode::alpha);
+        canvas.fillRect({0, y, float(engine.gameWidth), barHeight}, packColour(0, 0, 0, m.level), BlendMode::alpha);
 }
 
 void drawSuper8(Engine& engine, Canvas& canvas) {
     const Super8& s = engine.effects.super8;
     const int grey = 15 * s.flicker;
-    canvas.fillRect({0, 0, float(engine.gameWidth), float(engine.gameHeight)}, rgba(grey, grey, grey, 255),
+    canvas.fillRect({0, 0, float(engine.gameWidth), float(engine.gameHeight)}, packColour(grey, grey, grey, 255),
                     BlendMode::add);
     for (int x : s.scratchX)
-        canvas.antialiasedLine({float(x), 0}, {float(x + 4), float(engine.gameHeight)}, rgba(0, 0, 0, 0x66),
-                               rgba(0, 0, 0, 0x44), BlendMode::alpha);
+        canvas.antialiasedLine({float(x), 0}, {float(x + 4), float(engine.gameHeight)}, packColour(0, 0, 0, 0x66),
+                               packColour(0, 0, 0, 0x44), BlendMode::alpha);
     if (s.dustCountdown >= 4) return;
     static constexpr int kDustAlpha[4] = {0x66, 0x44, 0x99, 0x77};
-    const Colour colours[4] = {rgba(0, 0, 0, kDustAlpha[0]), rgba(0, 0, 0, kDustAlpha[1]), rgba(0, 0, 0, kDustAlpha[2]),
-                               rgba(0, 0, 0, kDustAlpha[3])};
+    const Colour colours[4] = {packColour(0, 0, 0, kDustAlpha[0]), packColour(0, 0, 0, kDustAlpha[1]), packColour(0, 0, 0, kDustAlpha[2]),
+                               packColour(0, 0, 0, kDustAlpha[3])};
     for (const auto& quad : s.dust) {
         const PointF points[4] = {{float(quad[0].x), float(quad[0].y)},
                                   {float(quad[1].x), float(quad[1].y)},
@@ -394,7 +390,7 @@ void mixTrails(Engine& engine, Canvas& canvas) {
     for (int n = 4; n >= 1; --n) {
         older += weights[size_t(n - 1)];
         const int share = older > 0 ? rnd(255 * weights[size_t(n - 1)] / older) : 255;
-        layers.push_back({canvas.targetTexture(trailTarget(engine, n)), {0, 0, w, h}, rgba(255, 255, 255, share),
+        layers.push_back({canvas.targetTexture(trailTarget(engine, n)), {0, 0, w, h}, packColour(255, 255, 255, share),
                           n == 4 ? BlendMode::opaque : BlendMode::alpha, {}});
     }
     canvas.renderOnTarget(r.targets.trailMix, kBlack, false, [&] { canvas.drawLayers({0, 0, w, h}, kBlack, layers); });
@@ -409,7 +405,7 @@ void addTrails(Engine& engine, Canvas& canvas, std::vector<Composed>& stack) {
         const std::array<double, 4> weights = trailWeights(m);
         const int alpha = rnd(255 * (weights[0] + weights[1] + weights[2] + weights[3]));
         stack.push_back({canvas.targetTexture(r.targets.trailMix), cornerQuad(engine, engine.effects.drugged.current),
-                         rgba(255, 255, 255, alpha), BlendMode::alpha});
+                         packColour(255, 255, 255, alpha), BlendMode::alpha});
         return;
     }
     for (int n = 4; n >= 1; --n) {
@@ -417,7 +413,7 @@ void addTrails(Engine& engine, Canvas& canvas, std::vector<Composed>& stack) {
         const Quad quad =
             cornerQuad(engine, engine.effects.drugged.settled ? engine.effects.drugged.current : m.trailCorners[size_t(k)]);
         const TextureId texture = canvas.targetTexture(r.targets.trail + k);
-        if (texture) stack.push_back({texture, quad, rgba(255, 255, 255, m.strength), BlendMode::alpha});
+        if (texture) stack.push_back({texture, quad, packColour(255, 255, 255, m.strength), BlendMode::alpha});
     }
 }
 
@@ -441,7 +437,7 @@ void addBloom(Engine& engine, TextureId picture, std::vector<Composed>& stack) {
             if (engine.effects.flip) p.y = float(oh) - p.y;
             if (engine.effects.mirror) p.x = float(ow) - p.x;
         }
-        stack.push_back({picture, quad, rgba(255, 255, 255, alpha), kBloomBlends[b.type - 1]});
+        stack.push_back({picture, quad, packColour(255, 255, 255, alpha), kBloomBlends[b.type - 1]});
     }
 }
 
@@ -475,14 +471,14 @@ void drawEffectOverlays(Engine& engine, Canvas& canvas) {
     if (e.super8.on) drawSuper8(engine, canvas);
     if (e.whiteFlash.level > 0) {
         const RenderState& r = engine.render;
-        canvas.fillRect({0, 0, float(r.targetWidth), float(r.targetHeight)}, rgba(255, 255, 255, e.whiteFlash.level),
+        canvas.fillRect({0, 0, float(r.targetWidth), float(r.targetHeight)}, packColour(255, 255, 255, e.whiteFlash.level),
                         BlendMode::alpha);
     }
 }
 
 void makeDark(Engine& engine, Canvas& canvas) {
     const RenderState& r = engine.render;
-    canvas.fillRect({0, 0, float(r.targetWidth), float(r.targetHeight)}, rgba(94, 94, 94, 255), BlendMode::multiply);
+    canvas.fillRect({0, 0, float(r.targetWidth), float(r.targetHeight)}, packColour(94, 94, 94, 255), BlendMode::multiply);
 }
 
 void renderEffectTargets(Engine& engine, Canvas& canvas) {

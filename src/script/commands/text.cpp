@@ -148,20 +148,6 @@ void cmdOffTextColor(Engine& engine, const Command& command) {
 
 // --- Languages -------------------------------------------------------------------------
 
-// The shown form of an interface text in the chosen language: its main-language form
-// looked up in the main language's interface list, the same line of the chosen one.
-void translateInterfaceText(const Engine& engine, const RLang& chosen, const std::string& mainForm,
-                            std::string& shown) {
-    if (mainForm.empty()) return;
-    const LineList& mainList = engine.mainLanguage.lists[int(TextKind::interface)];
-    const LineList& chosenList = chosen.lists[int(TextKind::interface)];
-    for (size_t i = 0; i < mainList.size(); ++i) {
-        if (!equalsNoCase(mainList[i], mainForm)) continue;
-        if (i < chosenList.size()) shown = chosenList[i];  // a shorter list keeps the current wording
-        return;
-    }
-}
-
 void cmdSetLanguage(Engine& engine, const Command& command) {
     const std::string name = toLower(substitute(engine, command.arguments));
     if (name == "origin") {
@@ -170,13 +156,7 @@ void cmdSetLanguage(Engine& engine, const Command& command) {
     }
     for (int i = 1; i <= std::min(engine.languageCount, engine.languages.size()); ++i) {
         if (toLower(engine.languages[i].name) != name) continue;
-        engine.script.currentLanguage = i;
-        const RLang& chosen = engine.languages[i];
-        GameHeader& h = engine.header;
-        translateInterfaceText(engine, chosen, h.mainIdleActionText, h.idleActionText);
-        translateInterfaceText(engine, chosen, h.mainUseConnective, h.useConnective);
-        translateInterfaceText(engine, chosen, h.mainGiveConnective, h.giveConnective);
-        for (ActionName& action : engine.actionNames) translateInterfaceText(engine, chosen, action.mainLabel, action.label);
+        switchInterfaceLanguage(engine, i);
         return;
     }
 }
