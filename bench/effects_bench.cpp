@@ -48,7 +48,10 @@ void buildRoom(Engine& engine, Canvas& canvas, int width, int height) {
     room.width = width;
     room.height = height;
     Rimages& wall = engine.imageSlot(2);
-    setSlotPicture(engine, wall, Picture{width, height, bench::testPattern(width, height)}, std::nullopt, {});
+    // A room background is opaque, as every photograph or painting of a room is.
+    std::vector<uint8_t> wallPixels = bench::testPattern(width, height);
+    for (size_t i = 3; i < wallPixels.size(); i += 4) wallPixels[i] = 255;
+    setSlotPicture(engine, wall, Picture{width, height, std::move(wallPixels)}, std::nullopt, {});
     wall.name = "wall";
     wall.refCount = 1;
     room.backgroundImage = "wall";

@@ -43,13 +43,15 @@ struct PixelData {
 // `rect` (a negative width or height mirrors it), tinted and blended onto the layers
 // below it. With row shifts, surface row y shows the layer moved right by
 // rowShifts[y] pixels, and nothing of it where that is not a number or y is past the
-// end.
+// end. A layer scaled so little that filtering does not show may be sampled at the
+// nearest texel even while the canvas smooths (nearestAllowed).
 struct Layer {
     TextureId texture = 0;
     RectF rect;
     Colour tint = 0xFFFFFFFF;
     BlendMode blend = BlendMode::alpha;
     std::span<const float> rowShifts;
+    bool nearestAllowed = false;
 };
 
 class Canvas {

@@ -231,11 +231,11 @@ void eraseOtherHeatLines(Engine& engine, Canvas& canvas, int pass) {
     }
 }
 
-// Drawn at the target's own size, heat takes its rows straight from the scene picture,
-// each shifted by its pass (see heatRowShifts); scaled up, a row would be filtered with
-// its neighbours, so the rows are first copied into targets of their own with the others
-// erased.
-bool heatFromScene(const Engine& engine) {
+// Whether the scene target is drawn at its own size (not doubled). Then heat takes its
+// rows straight from the scene picture, each shifted by its pass (see heatRowShifts);
+// scaled up, a row would be filtered with its neighbours, so the rows are first copied
+// into targets of their own with the others erased.
+bool sceneAtOwnSize(const Engine& engine) {
     const RenderState& r = engine.render;
     return r.targetDrawWidth == r.targetWidth && r.targetDrawHeight == r.targetHeight;
 }
@@ -321,6 +321,7 @@ struct Composed {
     Colour tint;
     BlendMode blend;
     std::span<const float> rowShifts = {};
+    bool nearestAllowed = false;
 };
 
 // Draws a stack bottom first inside `area`: as canvas layers (in one pass where the
@@ -330,7 +331,7 @@ void drawStack(Canvas& canvas, const RectF& area, std::optional<Colour> under, c
     for (const Composed& c : stack) {
         const std::optional<RectF> rect = uprightRect(c.quad);
         if (!rect) break;
-        layers.push_back({c.texture, *rect, c.tint, c.blend, c.rowShifts});
+        layers.push_back({c.texture, *rect, c.tint, c.blend, c.rowShifts, c.nearestAllowed});
     }
     if (layers.size() == stack.size()) {
         canvas.drawLayers(area, under, layers);
@@ -339,7 +340,7 @@ void drawStack(Canvas& canvas, const RectF& area, std::optional<Colour> under, c
     if (under) canvas.eraseRect(area, *under);
     for (const Composed& c : stack) {
         if (const std::optional<RectF> rect = uprightRect(c.quad)) {
-            const Layer layer{c.texture, *rect, c.tint, c.blend, c.rowShifts};
+            const Layer layer{c.texture, *rect, c.tint, c.blend, c.rowShifts, c.nearestAllowed};
             canvas.drawLayers(area, std::nullopt, {&layer, 1});
             continue;
         }
@@ -424,6 +425,10 @@ void addBloom(Engine& engine, TextureId picture, std::vector<Composed>& stack) {
     const BloomFamily& b = engine.effects.bloom;
     if (b.amount <= 0 || b.type < 1 || b.type > 5) return;
     const RenderState& r = engine.render;
+    // The copies of the scene picture at its own size grow by at most 48 pixels: how they
+    // are filtered does not show, and sampling the nearest texel costs software GL far
+    // less. A smaller picture (pixelate, blur) or a doubled one keeps the canvas's filtering.
+    const bool ownSize = !engine.effects.pixelate.on && sceneAtOwnSize(engine);
     const int alpha = int(b.strength * b.amount);
     const double dw = r.targetDrawWidth, dh = r.targetDrawHeight;
     const double ow = engine.displayWidth, oh = engine.displayHeight;
@@ -437,7 +442,7 @@ void addBloom(Engine& engine, TextureId picture, std::vector<Composed>& stack) {
             if (engine.effects.flip) p.y = float(oh) - p.y;
             if (engine.effects.mirror) p.x = float(ow) - p.x;
         }
-        stack.push_back({picture, quad, packColour(255, 255, 255, alpha), kBloomBlends[b.type - 1]});
+        stack.push_back({picture, quad, packColour(255, 255, 255, alpha), kBloomBlends[b.type - 1], {}, ownSize});
     }
 }
 
@@ -487,7 +492,7 @@ void renderEffectTargets(Engine& engine, Canvas& canvas) {
     captureTrail(engine, canvas);
     mixTrails(engine, canvas);
     if (e.underwater.on) underwaterPasses(engine, canvas);
-    if (heatShown(engine) && !heatFromScene(engine)) heatPasses(engine, canvas);
+    if (heatShown(engine) && !sceneAtOwnSize(engine)) heatPasses(engine, canvas);
     if (e.pixelate.on) pixelatePass(engine, canvas);
 }
 
@@ -506,7 +511,7 @@ bool composeEffects(Engine& engine, Canvas& canvas) {
         if (texture) stack.push_back({texture, rectQuad({shift, 0, dw, dh}), kWhite, blend});
     };
     auto target = [&](int group, int index) { return group < 0 ? 0 : canvas.targetTexture(group + index); };
-    const bool heatRows = heatShown(engine) && heatFromScene(engine);
+    const bool heatRows = heatShown(engine) && sceneAtOwnSize(engine);
     const std::vector<float> heatShifts = heatRows ? heatRowShifts(engine) : std::vector<float>();
     if (engine.render.classicDark) {
         canvas.fillRect({0, 0, float(engine.gameWidth), float(engine.gameHeight)}, kBlack, BlendMode::opaque);

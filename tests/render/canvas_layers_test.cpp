@@ -1,6 +1,8 @@
 // Layer stacks on the OpenGL canvas: the one-pass stack over a known colour gives what
 // drawing its layers one by one gives, in every blend mode, mirrored, partly
-// transparent, scaled and with row shifts; and row shifts move rows as they say.
+// transparent, scaled, with row shifts and as the screen effects compose; and row
+// shifts move rows as they say.
+#include <algorithm>
 #include <cmath>
 #include <span>
 
@@ -69,6 +71,73 @@ TEST_F(LayersTest, OnePassStackMatchesLayersDrawnOneByOne) {
     }
     canvas().releaseTexture(opaque);
     canvas().releaseTexture(seeThrough);
+}
+
+// Largest difference of the colour channels of two pictures.
+int worstChannel(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    int worst = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (i % 4 != 3) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    return worst;
+}
+
+std::vector<Colour> stripes(int width, int height) {
+    std::vector<Colour> colours;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            colours.push_back(0xFF000000 | Colour(x * 53 % 256) | Colour((x + y) * 19 % 256) << 8 |
+                              Colour(y * 31 % 256) << 16);
+    return colours;
+}
+
+// The composition of the screen effects as stacks: the picture at the surface's size
+// with heat's fractional row shifts, runs of glow copies adding and subtracting under
+// one tint (a changed tint ends a run), and white and coloured tints.
+TEST_F(LayersTest, EffectStacksMatchLayersDrawnOneByOne) {
+    canvas().setAntialias(true);
+    const TextureId picture = texture(kWidth, kHeight, stripes(kWidth, kHeight));
+    std::vector<float> heat(kHeight, kNone);
+    for (int row = 0; row < kHeight; ++row)
+        if (row % 4 != 0) heat[size_t(row)] = row % 3 == 0 ? 0.7f : 1.4f;
+    auto copy = [&](int a, Colour tint, BlendMode blend) {
+        return Layer{picture, {-2.0f * a, -2.0f * a, kWidth + 4.0f * a, kHeight + 4.0f * a}, tint, blend, {}};
+    };
+    const RectF area{0, 0, kWidth, kHeight};
+    const Layer glow[] = {
+        {picture, area, kWhite, BlendMode::opaque, {}},
+        {picture, area, kWhite, BlendMode::alpha, heat},
+        copy(1, 0x30FFFFFF, BlendMode::add),
+        copy(2, 0x30FFFFFF, BlendMode::add),
+        copy(3, 0x30FFFFFF, BlendMode::add),
+        copy(4, 0x3080FFFF, BlendMode::add),  // another tint
+        copy(1, 0x28FFFFFF, BlendMode::subtract),
+        copy(2, 0x28FFFFFF, BlendMode::subtract),
+        copy(3, 0x50FFFFFF, BlendMode::alpha),
+    };
+    // The sum of a run rounds once, the layers after each copy.
+    EXPECT_LE(worstChannel(drawn(true, area, kBlack, glow), drawn(false, area, kBlack, glow)), 4);
+    // As many layers as one pass takes (15), with row shifts.
+    std::vector<Layer> most(glow, glow + 2);
+    for (int a = 1; most.size() < 15; ++a) most.push_back(copy(a, a % 3 ? 0x18FFFFFF : 0x1880C0FF, BlendMode::add));
+    EXPECT_LE(worstChannel(drawn(true, area, kBlack, most), drawn(false, area, kBlack, most)), 6);
+    // Heat alone: its rows filtered at their fractional shifts, as a layer drawn alone is.
+    const std::span<const Layer> heatOnly(glow, 2);
+    EXPECT_LE(worstChannel(drawn(true, area, kBlack, heatOnly), drawn(false, area, kBlack, heatOnly)), 1);
+    canvas().releaseTexture(picture);
+}
+
+// Copies grown so little that filtering does not show may take the nearest texel: the
+// one pass then gives what drawing them unfiltered gives.
+TEST_F(LayersTest, LayersAllowedTheNearestTexelAreSampledUnfiltered) {
+    const TextureId picture = texture(kWidth, kHeight, stripes(kWidth, kHeight));
+    const RectF area{0, 0, kWidth, kHeight};
+    Layer layers[] = {{picture, area, kWhite, BlendMode::opaque, {}},
+                      // (no pixel centre falls on an edge between texels, where rounding decides)
+                      {picture, {-3.3f, -2.6f, kWidth + 6.6f, kHeight + 5.2f}, 0x60FFFFFF, BlendMode::add, {}, true}};
+    const std::vector<uint8_t> unfiltered = drawn(false, area, kBlack, layers);
+    canvas().setAntialias(true);
+    EXPECT_LE(worstChannel(drawn(true, area, kBlack, layers), unfiltered), 1);
+    canvas().releaseTexture(picture);
 }
 
 // A stack of one layer is drawn as an ordinary quad: the same picture as the reference,

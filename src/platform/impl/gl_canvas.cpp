@@ -105,16 +105,6 @@ void main() { result = texture(image, uv) * tint; }
 // shader may sample.
 constexpr size_t kMaxLayers = 15;
 
-constexpr const char* kLayerVertexShader = R"(#version 330 core
-in vec2 position;
-uniform vec2 surfaceSize;
-out vec2 pixel;
-void main() {
-    pixel = position;
-    gl_Position = vec4(position / surfaceSize * 2.0 - sign(surfaceSize), 0.0, 1.0);
-}
-)";
-
 // Indexed by BlendMode; d is the result so far, c the tinted texel.
 constexpr std::array<const char*, 6> kLayerBlends{{
     "d = c;",                                // opaque
@@ -128,26 +118,110 @@ constexpr std::array<const char*, 6> kLayerBlends{{
 // Row shifts are read from one row of floats; a row without a shift holds kNoShift.
 constexpr float kNoShift = 1e9f;
 
-// `key` holds two characters a layer: '0' + its BlendMode, and 'r' when it has row
-// shifts (else '-').
-std::string layerFragmentShader(const std::string& key) {
-    const std::string n = std::to_string(key.size() / 2);
-    std::string source = "#version 330 core\nin vec2 pixel;\nuniform sampler2D images[" + n + "];\n" +
-                         "uniform sampler2D rowShifts;\nuniform vec4 rects[" + n + "];\nuniform vec4 tints[" + n +
-                         "];\nuniform vec2 rowRanges[" + n + "];\nuniform vec4 under;\nout vec4 result;\n" +
-                         "void main() {\n    vec4 d = under;\n    int row = int(floor(pixel.y));\n";
-    for (size_t i = 0; i < key.size() / 2; ++i) {
+// What a layer's part of the program may leave out or share, as one character of the key.
+enum LayerFlag : int { kRowShifts = 1, kCoversArea = 2, kDrawsEveryTexel = 4, kWhiteTint = 8, kSumsWithPrevious = 16 };
+constexpr char kFlagBase = '@';
+
+struct LayerKey {
+    BlendMode blend;
+    int flags;
+};
+
+// `key` holds two characters a layer: '0' + its BlendMode, and kFlagBase + its LayerFlags.
+std::vector<LayerKey> parseLayerKey(const std::string& key) {
+    std::vector<LayerKey> layers;
+    for (size_t i = 0; i + 1 < key.size(); i += 2) layers.push_back({BlendMode(key[i] - '0'), key[i + 1] - kFlagBase});
+    return layers;
+}
+
+// Layer k's texture coordinate travels in half of varying k / 2.
+std::string layerCoordinate(size_t k) { return "uvs[" + std::to_string(k / 2) + (k % 2 ? "].zw" : "].xy"); }
+
+// Each layer's texture coordinate is worked out per vertex and interpolated: software
+// GL samples a texture at an interpolated coordinate far faster than at one the
+// fragment shader computes. Only a layer with row shifts moves its coordinate per row.
+std::string layerVertexShader(const std::vector<LayerKey>& layers) {
+    const std::string n = std::to_string(layers.size()), pairs = std::to_string((layers.size() + 1) / 2);
+    const bool rowShifts =
+        std::any_of(layers.begin(), layers.end(), [](const LayerKey& l) { return l.flags & kRowShifts; });
+    std::string source =
+        "#version 330 core\nin vec2 position;\nuniform vec2 surfaceSize;\nuniform vec4 maps[" + n +
+        "];\nout vec4 uvs[" + pairs + "];\n" + (rowShifts ? "out vec2 pixel;\n" : "") +
+        "void main() {\n    gl_Position = vec4(position / surfaceSize * 2.0 - sign(surfaceSize), 0.0, 1.0);\n" +
+        (rowShifts ? "    pixel = position;\n" : "");
+    for (size_t i = 0; i < layers.size(); ++i) {
         const std::string k = std::to_string(i);
-        source += "    {\n        float shift = 0.0;\n";
-        if (key[2 * i + 1] == 'r')
-            source += "        shift = " + std::to_string(kNoShift) + ";\n        if (row >= 0 && float(row) < rowRanges[" + k +
-                      "].y) shift = texelFetch(rowShifts, ivec2(int(rowRanges[" + k + "].x) + row, 0), 0).r;\n";
-        // Inside the layer's rectangle (pixel centres, as rasterising its quad would
-        // cover them); fully transparent texels are dropped like every other draw's.
-        source += "        vec2 uv = (pixel - rects[" + k + "].xy - vec2(shift, 0.0)) / rects[" + k + "].zw;\n" +
-                  "        if (all(greaterThanEqual(uv, vec2(0.0))) && all(lessThan(uv, vec2(1.0)))) {\n" +
-                  "            vec4 c = texture(images[" + k + "], uv) * tints[" + k + "];\n" +
-                  "            if (c.a >= 0.5 / 255.0) { " + kLayerBlends[size_t(key[2 * i] - '0')] + " }\n        }\n    }\n";
+        source += "    " + layerCoordinate(i) + " = position * maps[" + k + "].xy + maps[" + k + "].zw;\n";
+    }
+    return source + "}\n";
+}
+
+// Blends that weigh the texel by its alpha: a texel too transparent to be drawn (alpha
+// below half a level) changes the result by less than half a level, so they need not
+// test for it.
+bool weighsByAlpha(BlendMode blend) {
+    return blend == BlendMode::alpha || blend == BlendMode::add || blend == BlendMode::subtract;
+}
+
+// Consecutive layers adding (or subtracting) under the same tint: each adds
+// c * c.a * tint * tint.a, clamped, and clamping once after the sum is the same, so they
+// are summed and blended once.
+bool summable(BlendMode blend) { return blend == BlendMode::add || blend == BlendMode::subtract; }
+
+// Layer k's sample at its coordinate, used by `use` (which reads the texel c), inside
+// the layer's rectangle: pixel centres, as rasterising its quad would cover them.
+std::string sampleLayer(const LayerKey& layer, size_t i, const std::string& use) {
+    const std::string k = std::to_string(i);
+    std::string source = "    {\n        vec2 uv = " + layerCoordinate(i) + ";\n";
+    if (layer.flags & kRowShifts)
+        source += "        uv.x -= (row >= 0 && float(row) < rowRanges[" + k +
+                  "].y ? texelFetch(rowShifts, ivec2(int(rowRanges[" + k +
+                  "].x) + row, 0), 0).r : " + std::to_string(kNoShift) + ") * maps[" + k + "].x;\n";
+    if ((layer.flags & kRowShifts) || !(layer.flags & kCoversArea))
+        source += "        if (all(greaterThanEqual(uv, vec2(0.0))) && all(lessThan(uv, vec2(1.0))))\n";
+    return source + "        {\n            vec4 c = texture(images[" + k + "], uv);\n" + use + "        }\n    }\n";
+}
+
+// Tints, then blends one layer onto d.
+std::string blendLayer(const LayerKey& layer, size_t i) {
+    const std::string k = std::to_string(i);
+    std::string blend = kLayerBlends[size_t(layer.blend)];
+    if (!(layer.flags & kDrawsEveryTexel) && !weighsByAlpha(layer.blend))
+        blend = "if (c.a >= 0.5 / 255.0) { " + blend + " }";
+    const std::string tint = layer.flags & kWhiteTint ? "c.a *= tints[" + k + "].a;" : "c *= tints[" + k + "];";
+    return "            " + tint + "\n            " + blend + "\n";
+}
+
+// Per pixel a layer costs its sample and its blend; the test that the pixel centre lies
+// in the layer's rectangle is left out where the layer covers the whole area, the test
+// for a fully transparent texel where the texture is opaque and the tint's alpha is not
+// 0 or where the blend weighs the texel by its alpha, a white tint only scales the alpha
+// (on software GL the product of all four channels costs about as much as the sample),
+// and a run of layers summing under one tint is blended once.
+std::string layerFragmentShader(const std::vector<LayerKey>& layers) {
+    const std::string n = std::to_string(layers.size()), pairs = std::to_string((layers.size() + 1) / 2);
+    const bool rowShifts =
+        std::any_of(layers.begin(), layers.end(), [](const LayerKey& l) { return l.flags & kRowShifts; });
+    std::string source = "#version 330 core\nin vec4 uvs[" + pairs + "];\nuniform sampler2D images[" + n +
+                         "];\nuniform vec4 tints[" + n + "];\nuniform vec4 under;\nout vec4 result;\n";
+    if (rowShifts)
+        source += "in vec2 pixel;\nuniform vec4 maps[" + n +
+                  "];\nuniform sampler2D rowShifts;\nuniform vec2 rowRanges[" + n + "];\n";
+    source += "void main() {\n    vec4 d = under;\n    vec4 sum;\n";
+    if (rowShifts) source += "    int row = int(floor(pixel.y));\n";
+    for (size_t i = 0; i < layers.size(); ++i) {
+        const bool sumsWithPrevious = layers[i].flags & kSumsWithPrevious;
+        const bool sumsWithNext = i + 1 < layers.size() && (layers[i + 1].flags & kSumsWithPrevious);
+        if (!sumsWithPrevious && !sumsWithNext) {
+            source += sampleLayer(layers[i], i, blendLayer(layers[i], i));
+            continue;
+        }
+        if (!sumsWithPrevious) source += "    sum = vec4(0.0);\n";
+        source += sampleLayer(layers[i], i, "            sum += c * c.a;\n");
+        if (sumsWithNext) continue;
+        const std::string k = std::to_string(i), weighted = "sum * tints[" + k + "] * tints[" + k + "].a";
+        source += layers[i].blend == BlendMode::add ? "    d = min(d + " + weighted + ", vec4(1.0));\n"
+                                                    : "    d = max(d - " + weighted + ", vec4(0.0));\n";
     }
     return source + "    result = d;\n}\n";
 }
@@ -168,6 +242,20 @@ bool samplesTexelCentres(const RectF& r, const TextureInfo& info) {
            r.x == std::floor(r.x) && r.y == std::floor(r.y);
 }
 
+// A rectangle's left, top, right and bottom edges, whichever way it is mirrored.
+struct Edges {
+    float left, top, right, bottom;
+};
+
+Edges edgesOf(const RectF& r) {
+    return {std::min(r.x, r.x + r.width), std::min(r.y, r.y + r.height), std::max(r.x, r.x + r.width),
+            std::max(r.y, r.y + r.height)};
+}
+
+bool covers(const Edges& e, const RectF& area) {
+    return e.left <= area.x && e.top <= area.y && e.right >= area.x + area.width && e.bottom >= area.y + area.height;
+}
+
 enum Program : uint8_t { keyed, plain, copy };
 
 // A layer of a stack as recorded: the rectangle in surface pixels (x, y, width, height)
@@ -179,6 +267,8 @@ struct RecordedLayer {
     Colour tint = 0;
     BlendMode blend = BlendMode::alpha;
     int rowStart = 0, rowCount = 0;
+    bool coversArea = false, drawsEveryTexel = false;
+    bool whiteTint() const { return (tint & 0xFFFFFF) == 0xFFFFFF; }
     bool operator==(const RecordedLayer&) const = default;
 };
 
@@ -195,7 +285,7 @@ struct LayerList {
 
 struct LayerProgram {
     GLuint program = 0;
-    GLint surfaceSize = -1, rects = -1, tints = -1, rowRanges = -1, under = -1;
+    GLint surfaceSize = -1, maps = -1, tints = -1, rowRanges = -1, under = -1;
 };
 
 // Whole pixels, right and bottom exclusive.
@@ -799,19 +889,27 @@ void GlCanvas::runLayers(const Command& c) {
     const std::span<const RecordedLayer> recorded(first, first + c.d);
     std::string key;
     int rowsFirst = -1, rowsEnd = 0;
-    for (const RecordedLayer& layer : recorded) {
+    for (size_t i = 0; i < recorded.size(); ++i) {
+        const RecordedLayer& layer = recorded[i];
+        const bool sumsWithPrevious = i > 0 && summable(layer.blend) && layer.blend == recorded[i - 1].blend &&
+                                      layer.tint == recorded[i - 1].tint;
         key += char('0' + int(layer.blend));
-        key += layer.rowCount > 0 ? 'r' : '-';
+        key += char(kFlagBase + (layer.rowCount > 0 ? kRowShifts : 0) + (layer.coversArea ? kCoversArea : 0) +
+                    (layer.drawsEveryTexel ? kDrawsEveryTexel : 0) + (layer.whiteTint() ? kWhiteTint : 0) +
+                    (sumsWithPrevious ? kSumsWithPrevious : 0));
         if (layer.rowCount == 0) continue;
         if (rowsFirst < 0) rowsFirst = layer.rowStart;
         rowsEnd = layer.rowStart + layer.rowCount;
     }
     const LayerProgram* program = layerProgram(key);
     if (!program) return;
-    std::array<float, 4 * kMaxLayers> rects{}, tints{};
+    std::array<float, 4 * kMaxLayers> maps{}, tints{};
     std::array<float, 2 * kMaxLayers> rowRanges{};
     for (size_t i = 0; i < recorded.size(); ++i) {
-        std::copy(recorded[i].rect.begin(), recorded[i].rect.end(), rects.begin() + std::ptrdiff_t(4 * i));
+        // The texture coordinate of a surface point p: p * map.xy + map.zw.
+        const auto [x, y, width, height] = recorded[i].rect;
+        const std::array<float, 4> map{1 / width, 1 / height, -x / width, -y / height};
+        std::copy(map.begin(), map.end(), maps.begin() + std::ptrdiff_t(4 * i));
         for (int k = 0; k < 4; ++k) tints[4 * i + size_t(k)] = channel(recorded[i].tint, 8 * k);
         rowRanges[2 * i] = float(recorded[i].rowStart - rowsFirst);
         rowRanges[2 * i + 1] = float(recorded[i].rowCount);
@@ -831,7 +929,7 @@ void GlCanvas::runLayers(const Command& c) {
     gl_.ActiveTexture(GL_TEXTURE0);
     gl_.UseProgram(program->program);
     gl_.Uniform2f(program->surfaceSize, surfaceSize_[0], surfaceSize_[1]);
-    gl_.Uniform4fv(program->rects, GLsizei(recorded.size()), rects.data());
+    gl_.Uniform4fv(program->maps, GLsizei(recorded.size()), maps.data());
     gl_.Uniform4fv(program->tints, GLsizei(recorded.size()), tints.data());
     gl_.Uniform2fv(program->rowRanges, GLsizei(recorded.size()), rowRanges.data());
     const Colour under = Colour(c.e);
@@ -849,8 +947,9 @@ const LayerProgram* GlCanvas::layerProgram(const std::string& key) {
     if (found != layerPrograms_.end()) return found->second.program ? &found->second : nullptr;
     LayerProgram& made = layerPrograms_[key];
     std::string error;
-    const std::string fragment = layerFragmentShader(key);
-    made.program = gl::buildProgram(gl_, kLayerVertexShader, fragment.c_str(), {"position"}, error);
+    const std::vector<LayerKey> layers = parseLayerKey(key);
+    made.program = gl::buildProgram(gl_, layerVertexShader(layers).c_str(), layerFragmentShader(layers).c_str(),
+                                    {"position"}, error);
     if (!made.program) return nullptr;  // recorded as unusable: not tried again
     gl_.UseProgram(made.program);
     const size_t count = key.size() / 2;
@@ -859,7 +958,7 @@ const LayerProgram* GlCanvas::layerProgram(const std::string& key) {
     gl_.Uniform1i(gl_.GetUniformLocation(made.program, "rowShifts"), GLint(count));
     made.rowRanges = gl_.GetUniformLocation(made.program, "rowRanges");
     made.surfaceSize = gl_.GetUniformLocation(made.program, "surfaceSize");
-    made.rects = gl_.GetUniformLocation(made.program, "rects");
+    made.maps = gl_.GetUniformLocation(made.program, "maps");
     made.tints = gl_.GetUniformLocation(made.program, "tints");
     made.under = gl_.GetUniformLocation(made.program, "under");
     return &made;
@@ -1076,12 +1175,10 @@ void GlCanvas::mapImage(TextureId texture, const PointF (&p)[4], const Colour (&
 // software GL draws such a quad far faster than a pass of the stack program.
 void GlCanvas::drawLayerQuad(const RectF& area, Colour under, const Layer& layer) {
     const RectF& r = layer.rect;
-    const float x0 = std::max(std::min(r.x, r.x + r.width), area.x);
-    const float x1 = std::min(std::max(r.x, r.x + r.width), area.x + area.width);
-    const float y0 = std::max(std::min(r.y, r.y + r.height), area.y);
-    const float y1 = std::min(std::max(r.y, r.y + r.height), area.y + area.height);
-    const bool covers = x0 <= area.x && y0 <= area.y && x1 >= area.x + area.width && y1 >= area.y + area.height;
-    if (!covers || !drawsOpaque(layer.texture, layer.blend, layer.tint)) eraseRect(area, under);
+    const Edges e = edgesOf(r);
+    const float x0 = std::max(e.left, area.x), x1 = std::min(e.right, area.x + area.width);
+    const float y0 = std::max(e.top, area.y), y1 = std::min(e.bottom, area.y + area.height);
+    if (!covers(e, area) || !drawsOpaque(layer.texture, layer.blend, layer.tint)) eraseRect(area, under);
     if (x0 >= x1 || y0 >= y1 || r.width == 0 || r.height == 0) return;
     const bool texelExact = samplesTexelCentres(r, *textureInfo(layer.texture));
     const bool whole = x0 == std::floor(x0) && y0 == std::floor(y0) && x1 == std::floor(x1) && y1 == std::floor(y1) &&
@@ -1111,11 +1208,30 @@ void GlCanvas::drawLayers(const RectF& area, std::optional<Colour> under, std::s
         return;
     }
     closeBatch();
+    // The stack writes every pixel of its area: covering the surface, it hides all drawn
+    // on it before in this pass, and the clear.
+    if (clipCoversSurface() && covers(edgesOf(area), RectF{0, 0, float(surface_.width), float(surface_.height)})) {
+        coverStartCommand_ = commands_.size();
+        coverStartVertex_ = vertices_.size();
+        dropHiddenCommands();
+        coverRun_ = false;
+    }
     const size_t firstLayer = layers_.recorded.size(), firstVertex = vertices_.size();
     for (const Layer& l : layers) {
-        const bool texelExact = samplesTexelCentres(l.rect, *textureInfo(l.texture));
-        layers_.recorded.push_back({l.texture, antialias_ && !texelExact, {l.rect.x, l.rect.y, l.rect.width, l.rect.height},
-                                 l.tint, l.blend, int(layers_.rowShifts.size()), int(l.rowShifts.size())});
+        const TextureInfo& info = *textureInfo(l.texture);
+        const bool wholeShifts = std::all_of(l.rowShifts.begin(), l.rowShifts.end(), [](float shift) {
+            return std::isnan(shift) || shift == std::floor(shift);
+        });
+        const bool texelExact = samplesTexelCentres(l.rect, info) && wholeShifts;
+        layers_.recorded.push_back({l.texture,
+                                    antialias_ && !texelExact && !l.nearestAllowed,
+                                    {l.rect.x, l.rect.y, l.rect.width, l.rect.height},
+                                    l.tint,
+                                    l.blend,
+                                    int(layers_.rowShifts.size()),
+                                    int(l.rowShifts.size()),
+                                    covers(edgesOf(l.rect), area),
+                                    info.opaque && l.tint >> 24 != 0});
         for (float shift : l.rowShifts) layers_.rowShifts.push_back(std::isnan(shift) ? kNoShift : shift);
     }
     const float right = area.x + area.width, bottom = area.y + area.height;
