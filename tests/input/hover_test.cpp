@@ -88,19 +88,8 @@ TEST_F(Hover, FlipTestsTheRoomUpsideDown) {
 
 TEST_F(Hover, InventoryCellsOfTheTaskbar) {
     // A bottom taskbar 100 high with a 4 x 2 area; entries 5..12 of 12 are shown.
-    const int bar = addRoom("bar");
-    engine.taskbarRoom = bar;
-    engine.taskbarEnabled = true;
-    engine.header.taskbarY = 100;
-    Rroom& room = engine.rooms[bar];
-    room.inventoryShown = true;
-    room.inventoryColumns = 4;
-    room.inventoryRows = 2;
-    for (int i = 1; i <= 12; ++i) {
-        addItem("item" + std::to_string(i));
-        engine.inventoryItems[1].push_back("item" + std::to_string(i));
-        engine.inventoryCounts[1].push_back(1);
-    }
+    addBottomTaskbar(100, 4, 2);
+    for (int i = 1; i <= 12; ++i) carry("item" + std::to_string(i));
     engine.inventoryScroll[1] = 5;
     // Cell (c, r): left 60 (c - 1) + 30, top 60 (r - 1) + 5 + 380, 50 x 50.
     const std::tuple<int, int, std::string> cases[] = {

@@ -29,17 +29,22 @@ void builtInCells(Engine& engine) {
     engine.text.staticLineHeight = 14;
 }
 
-struct MenuLetters : test::KeyboardScenario {
+// A keyboard scenario whose interface layer `draw` is read back letter by letter.
+template <void (*draw)(Engine&, Canvas&)>
+struct LayerLetters : test::KeyboardScenario {
     RecordingCanvas canvas;
-    MenuLetters() {
-        builtInCells(engine);
-        engine.header.menuColorA = 0x0000FF;
-        engine.header.menuColorC = 0xCCCCCC;
-    }
+    LayerLetters() { builtInCells(engine); }
     std::vector<DrawnText> drawn() {
         canvas.clear();
-        drawMenu(engine, canvas);
+        draw(engine, canvas);
         return test::drawnTexts(canvas, engine, kBuiltinFont);
+    }
+};
+
+struct MenuLetters : LayerLetters<drawMenu> {
+    MenuLetters() {
+        engine.header.menuColorA = 0x0000FF;
+        engine.header.menuColorC = 0xCCCCCC;
     }
 };
 
@@ -91,18 +96,11 @@ TEST(MenuLettersTest, RowsAreLinesOfTheBuiltInFontWhereTheyAreDrawnAndPicked) {
     }
 }
 
-struct ConsoleLetters : test::KeyboardScenario {
-    RecordingCanvas canvas;
+struct ConsoleLetters : LayerLetters<drawConsole> {
     ConsoleLetters() {
-        builtInCells(engine);
         engine.sim.switches.devMode = true;
         engine.konsole.log.clear();
         press(vk::console);
-    }
-    std::vector<DrawnText> drawn() {
-        canvas.clear();
-        drawConsole(engine, canvas);
-        return test::drawnTexts(canvas, engine, kBuiltinFont);
     }
 };
 
@@ -207,16 +205,8 @@ TEST_F(StatusLine, HoveredNameSpeedPauseAndFrameRate) {
 
 TEST_F(StatusLine, ItemOfTheTaskbar) {
     // A bottom taskbar 100 high showing one inventory cell: (30, 385), 50 x 50.
-    const int bar = addRoom("bar");
-    engine.taskbarRoom = bar;
-    engine.taskbarEnabled = true;
-    engine.header.taskbarY = 100;
-    Rroom& room = engine.rooms[bar];
-    room.inventoryShown = true;
-    room.inventoryColumns = room.inventoryRows = 1;
-    addItem("rusty key");
-    engine.inventoryItems[1].push_back("rusty key");
-    engine.inventoryCounts[1].push_back(1);
+    addBottomTaskbar(100, 1, 1);
+    carry("rusty key");
     move(50, 400);
     EXPECT_EQ(shown(), "rusty key 50");
 }

@@ -113,6 +113,27 @@ struct PointerWorld : ::testing::Test {
         return engine.items.add(std::move(item));
     }
 
+    // A taskbar of the given height at the bottom of the screen, its room showing an
+    // inventory area of columns x rows cells.
+    Rroom& addBottomTaskbar(int height, int columns, int rows) {
+        const int bar = addRoom("bar");
+        engine.taskbarRoom = bar;
+        engine.taskbarEnabled = true;
+        engine.header.taskbarY = height;
+        Rroom& room = engine.rooms[bar];
+        room.inventoryShown = true;
+        room.inventoryColumns = columns;
+        room.inventoryRows = rows;
+        return room;
+    }
+
+    // An item carried once by character 1.
+    void carry(const std::string& item) {
+        addItem(item);
+        engine.inventoryItems[1].push_back(item);
+        engine.inventoryCounts[1].push_back(1);
+    }
+
     void actions(std::initializer_list<std::pair<std::string, std::string>> keysAndLabels) {
         int n = 0;
         for (const auto& [key, label] : keysAndLabels) engine.actionNames[++n] = {key, label, label};

@@ -16,6 +16,12 @@
 
 namespace tessaly::test {
 
+constexpr Colour kWhite = 0xFFFFFFFF;
+constexpr Colour kBlack = 0xFF000000;
+constexpr Colour kRed = 0xFF0000FF;
+constexpr Colour kGreen = 0xFF00FF00;
+constexpr Colour kBlue = 0xFFFF0000;
+
 class CanvasTest : public ::testing::Test {
 protected:
     static constexpr int kWidth = 64, kHeight = 48;

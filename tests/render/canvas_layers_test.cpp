@@ -11,10 +11,7 @@
 namespace tessaly::test {
 namespace {
 
-constexpr Colour kWhite = 0xFFFFFFFF;
-constexpr Colour kBlack = 0xFF000000;
-constexpr Colour kRed = 0xFF0000FF;
-constexpr Colour kClear = 0xFFFF0000;
+constexpr Colour kClear = kBlue;
 constexpr float kNone = NAN;
 
 class LayersTest : public CanvasTest {

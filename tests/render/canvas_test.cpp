@@ -6,12 +6,6 @@
 namespace tessaly::test {
 namespace {
 
-constexpr Colour kWhite = 0xFFFFFFFF;
-constexpr Colour kBlack = 0xFF000000;
-constexpr Colour kRed = 0xFF0000FF;
-constexpr Colour kGreen = 0xFF00FF00;
-constexpr Colour kBlue = 0xFFFF0000;
-
 struct BlendCase {
     const char* name;
     BlendMode blend;
