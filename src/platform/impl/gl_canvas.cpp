@@ -272,21 +272,6 @@ struct RecordedLayer {
     bool operator==(const RecordedLayer&) const = default;
 };
 
-// The program a stack needs: two characters a layer (see parseLayerKey).
-std::string layerKey(std::span<const RecordedLayer> recorded) {
-    std::string key;
-    for (size_t i = 0; i < recorded.size(); ++i) {
-        const RecordedLayer& layer = recorded[i];
-        const bool sumsWithPrevious = i > 0 && summable(layer.blend) && layer.blend == recorded[i - 1].blend &&
-                                      layer.tint == recorded[i - 1].tint;
-        key += char('0' + int(layer.blend));
-        key += char(kFlagBase + (layer.rowCount > 0 ? kRowShifts : 0) + (layer.coversArea ? kCoversArea : 0) +
-                    (layer.drawsEveryTexel ? kDrawsEveryTexel : 0) + (layer.whiteTint() ? kWhiteTint : 0) +
-                    (sumsWithPrevious ? kSumsWithPrevious : 0));
-    }
-    return key;
-}
-
 // The layers of a frame's stacks.
 struct LayerList {
     std::vector<RecordedLayer> recorded;
@@ -902,13 +887,21 @@ void GlCanvas::execute(const Command& c) {
 void GlCanvas::runLayers(const Command& c) {
     const auto first = runningLayers_->recorded.begin() + c.c;
     const std::span<const RecordedLayer> recorded(first, first + c.d);
+    std::string key;
     int rowsFirst = -1, rowsEnd = 0;
-    for (const RecordedLayer& layer : recorded) {
+    for (size_t i = 0; i < recorded.size(); ++i) {
+        const RecordedLayer& layer = recorded[i];
+        const bool sumsWithPrevious = i > 0 && summable(layer.blend) && layer.blend == recorded[i - 1].blend &&
+                                      layer.tint == recorded[i - 1].tint;
+        key += char('0' + int(layer.blend));
+        key += char(kFlagBase + (layer.rowCount > 0 ? kRowShifts : 0) + (layer.coversArea ? kCoversArea : 0) +
+                    (layer.drawsEveryTexel ? kDrawsEveryTexel : 0) + (layer.whiteTint() ? kWhiteTint : 0) +
+                    (sumsWithPrevious ? kSumsWithPrevious : 0));
         if (layer.rowCount == 0) continue;
         if (rowsFirst < 0) rowsFirst = layer.rowStart;
         rowsEnd = layer.rowStart + layer.rowCount;
     }
-    const LayerProgram* program = layerProgram(layerKey(recorded));
+    const LayerProgram* program = layerProgram(key);
     if (!program) return;
     std::array<float, 4 * kMaxLayers> maps{}, tints{};
     std::array<float, 2 * kMaxLayers> rowRanges{};
@@ -1214,30 +1207,6 @@ void GlCanvas::drawLayers(const RectF& area, std::optional<Colour> under, std::s
         drawLayerQuad(area, *under, layers[0]);
         return;
     }
-    std::vector<RecordedLayer> recorded;
-    int rowStart = int(layers_.rowShifts.size());
-    for (const Layer& l : layers) {
-        const TextureInfo& info = *textureInfo(l.texture);
-        const bool wholeShifts = std::all_of(l.rowShifts.begin(), l.rowShifts.end(), [](float shift) {
-            return std::isnan(shift) || shift == std::floor(shift);
-        });
-        const bool texelExact = samplesTexelCentres(l.rect, info) && wholeShifts;
-        recorded.push_back({l.texture,
-                            antialias_ && !texelExact && !l.nearestAllowed,
-                            {l.rect.x, l.rect.y, l.rect.width, l.rect.height},
-                            l.tint,
-                            l.blend,
-                            rowStart,
-                            int(l.rowShifts.size()),
-                            covers(edgesOf(l.rect), area),
-                            info.opaque && l.tint >> 24 != 0});
-        rowStart += int(l.rowShifts.size());
-    }
-    // A device that cannot build the program draws the stack layer by layer.
-    if (!layerProgram(layerKey(recorded))) {
-        Canvas::drawLayers(area, under, layers);
-        return;
-    }
     closeBatch();
     // The stack writes every pixel of its area: covering the surface, it hides all drawn
     // on it before in this pass, and the clear.
@@ -1248,9 +1217,23 @@ void GlCanvas::drawLayers(const RectF& area, std::optional<Colour> under, std::s
         coverRun_ = false;
     }
     const size_t firstLayer = layers_.recorded.size(), firstVertex = vertices_.size();
-    layers_.recorded.insert(layers_.recorded.end(), recorded.begin(), recorded.end());
-    for (const Layer& l : layers)
+    for (const Layer& l : layers) {
+        const TextureInfo& info = *textureInfo(l.texture);
+        const bool wholeShifts = std::all_of(l.rowShifts.begin(), l.rowShifts.end(), [](float shift) {
+            return std::isnan(shift) || shift == std::floor(shift);
+        });
+        const bool texelExact = samplesTexelCentres(l.rect, info) && wholeShifts;
+        layers_.recorded.push_back({l.texture,
+                                    antialias_ && !texelExact && !l.nearestAllowed,
+                                    {l.rect.x, l.rect.y, l.rect.width, l.rect.height},
+                                    l.tint,
+                                    l.blend,
+                                    int(layers_.rowShifts.size()),
+                                    int(l.rowShifts.size()),
+                                    covers(edgesOf(l.rect), area),
+                                    info.opaque && l.tint >> 24 != 0});
         for (float shift : l.rowShifts) layers_.rowShifts.push_back(std::isnan(shift) ? kNoShift : shift);
+    }
     const float right = area.x + area.width, bottom = area.y + area.height;
     for (const PointF& p : {PointF{area.x, area.y}, PointF{right, area.y}, PointF{right, bottom}, PointF{area.x, area.y},
                             PointF{right, bottom}, PointF{area.x, bottom}})
