@@ -8,32 +8,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <vector>
+
+#include "gamebuilder/font_render.h"
 
 namespace fs = std::filesystem;
 
 namespace tessaly::bench {
 
-namespace {
-
-std::string le32(uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
-std::string le16(uint32_t v) { return {char(v), char(v >> 8)}; }
-
-}  // namespace
-
 std::string patternBitmap(int width, int height, int seed) {
-    const int rowBytes = (width * 3 + 3) / 4 * 4;
-    std::string pixels(size_t(rowBytes) * size_t(height), '\0');
+    // Rows are bottom-up in the file: the pattern is the file's, row for row.
+    std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            char* p = &pixels[size_t(y) * size_t(rowBytes) + size_t(x) * 3];
-            p[0] = char((x + seed * 40) ^ y);
-            p[1] = char(x * 3 + y + seed * 70);
-            p[2] = char((x / 8 + y / 8 + seed) * 20);
+            uint8_t* p = &rgb[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 3];
+            p[2] = uint8_t((x + seed * 40) ^ y);
+            p[1] = uint8_t(x * 3 + y + seed * 70);
+            p[0] = uint8_t((x / 8 + y / 8 + seed) * 20);
         }
-    std::string out = "BM" + le32(uint32_t(54 + pixels.size())) + le32(0) + le32(54);
-    out += le32(40) + le32(uint32_t(width)) + le32(uint32_t(height)) + le16(1) + le16(24) + le32(0) +
-           le32(uint32_t(pixels.size()));
-    return out + le32(2835) + le32(2835) + le32(0) + le32(0) + pixels;
+    return bmpFile(width, height, rgb);
 }
 
 void addImage(GameBuilder& g, const std::string& name, int width, int height, int seed) {

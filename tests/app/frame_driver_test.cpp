@@ -9,6 +9,7 @@
 namespace tessaly {
 namespace {
 
+using test::solidBitmap;
 using test::TempFolder;
 
 struct RunningGame {
@@ -64,22 +65,6 @@ TEST(FrameLoop, ConversionErrorIsReportedAndTheGameGoesOn) {
     EXPECT_NE(errors.find("'1x' is not a valid integer value"), std::string::npos) << errors;
     EXPECT_EQ(e.konsole.log.back(), "\xA6'1x' is not a valid integer value");
     EXPECT_EQ(e.sim.stepCount, 4);
-}
-
-// A 24-bit bitmap of one colour (0xRRGGBB).
-std::string solidBitmap(int width, int height, uint32_t rgb) {
-    auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-    auto le16 = [](uint32_t v) { return std::string{char(v), char(v >> 8)}; };
-    const int rowBytes = (width * 3 + 3) / 4 * 4;
-    std::string pixels(size_t(rowBytes) * height, '\0');
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            char* p = &pixels[size_t(y) * rowBytes + x * 3];
-            p[0] = char(rgb), p[1] = char(rgb >> 8), p[2] = char(rgb >> 16);
-        }
-    std::string out = "BM" + le32(uint32_t(54 + pixels.size())) + le32(0) + le32(54);
-    out += le32(40) + le32(width) + le32(height) + le16(1) + le16(24) + le32(0) + le32(uint32_t(pixels.size()));
-    return out + le32(2835) + le32(2835) + le32(0) + le32(0) + pixels;
 }
 
 // A screenshot shows the room the start script loads. The doubled 320-wide mode shows

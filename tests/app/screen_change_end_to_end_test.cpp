@@ -12,23 +12,8 @@ namespace tessaly {
 namespace {
 
 namespace fs = std::filesystem;
+using test::solidBitmap;
 using test::TempFolder;
-
-// A 24-bit bitmap of one colour (0xRRGGBB).
-std::string solidBitmap(int width, int height, uint32_t rgb) {
-    auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-    auto le16 = [](uint32_t v) { return std::string{char(v), char(v >> 8)}; };
-    const int rowBytes = (width * 3 + 3) / 4 * 4;
-    std::string pixels(size_t(rowBytes) * size_t(height), '\0');
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            char* p = &pixels[size_t(y) * size_t(rowBytes) + size_t(x) * 3];
-            p[0] = char(rgb), p[1] = char(rgb >> 8), p[2] = char(rgb >> 16);
-        }
-    std::string out = "BM" + le32(uint32_t(54 + pixels.size())) + le32(0) + le32(54);
-    out += le32(40) + le32(uint32_t(width)) + le32(uint32_t(height)) + le16(1) + le16(24) + le32(0) + le32(uint32_t(pixels.size()));
-    return out + le32(2835) + le32(2835) + le32(0) + le32(0) + pixels;
-}
 
 struct Pixel {
     int r, g, b;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,13 @@ inline GameBuilder smallGame() {
     start.script = {"setnum (coins; 7)"};
     g.cutscenes = {start};
     return g;
+}
+
+// A 24-bit bitmap of one colour (0xRRGGBB).
+inline std::string solidBitmap(int width, int height, uint32_t rgb) {
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < width * height; ++i) pixels.insert(pixels.end(), {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)});
+    return bmpFile(width, height, pixels);
 }
 
 inline void writeSmallGame(const std::filesystem::path& dir) {

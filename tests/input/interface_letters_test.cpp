@@ -91,6 +91,7 @@ TEST(MenuLettersTest, RowsAreLinesOfTheBuiltInFontWhereTheyAreDrawnAndPicked) {
             ASSERT_FALSE(texts.empty());
             EXPECT_EQ(texts.front(), (DrawnText{202, float(top), kOpaque | 0x0000FF, "<"})) << lineHeight;
             // The rule under the slot.
+            ASSERT_GE(s.canvas.lines.size(), size_t(slot));
             EXPECT_EQ(s.canvas.lines[size_t(slot - 1)].from.y, 120 + slot * lineHeight);
         }
     }
@@ -120,6 +121,7 @@ TEST(ConsoleLettersTest, LogNewestAtTheBottomInputLineAndVersion) {
 
     s.press(vk::pageUp);  // two lines back
     texts = s.drawn();
+    ASSERT_EQ(texts.size(), 17u);
     EXPECT_EQ(texts[1], (DrawnText{4, T - 14 - 27, typed, "typed 18"}));
     EXPECT_EQ(texts[15], (DrawnText{4, T - 15 * 14 - 27, typed, "typed 4"}));
 }

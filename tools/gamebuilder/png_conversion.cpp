@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/image_decode.h"
+#include "gamebuilder/font_render.h"
 
 namespace tessaly {
 
@@ -19,7 +20,6 @@ constexpr int kColourQuality = 95;
 constexpr int kOpacityQuality = 100;
 
 std::string le16(unsigned v) { return {char(v & 0xFF), char((v >> 8) & 0xFF)}; }
-std::string le32(uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
 
 enum class Transparency { none, binary, graded };
 
@@ -33,20 +33,12 @@ Transparency transparencyOf(const Picture& picture) {
     return found;
 }
 
-// A 24-bit bottom-up Windows bitmap.
+// The colour of every pixel as a 24-bit Windows bitmap.
 std::string bitmapOf(const Picture& picture) {
-    const size_t rowBytes = (size_t(picture.width) * 3 + 3) / 4 * 4;
-    std::string pixels(rowBytes * size_t(picture.height), '\0');
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) {
-            const uint8_t* p = &picture.rgba[(size_t(y) * picture.width + x) * 4];
-            char* out = &pixels[size_t(picture.height - 1 - y) * rowBytes + size_t(x) * 3];
-            out[0] = char(p[2]), out[1] = char(p[1]), out[2] = char(p[0]);
-        }
-    std::string file = "BM" + le32(uint32_t(54 + pixels.size())) + le32(0) + le32(54);
-    file += le32(40) + le32(uint32_t(picture.width)) + le32(uint32_t(picture.height)) + le16(1) + le16(24) + le32(0) +
-            le32(uint32_t(pixels.size())) + le32(2835) + le32(2835) + le32(0) + le32(0);
-    return file + pixels;
+    std::vector<uint8_t> rgb;
+    rgb.reserve(picture.rgba.size() / 4 * 3);
+    for (size_t i = 0; i < picture.rgba.size(); i += 4) rgb.insert(rgb.end(), &picture.rgba[i], &picture.rgba[i] + 3);
+    return bmpFile(picture.width, picture.height, rgb);
 }
 
 // An uncompressed 24-bit top-to-bottom TGA in which clear pixels have the key colour
