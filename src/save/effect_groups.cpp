@@ -78,10 +78,12 @@ private:
 
 class LineReader {
 public:
-    explicit LineReader(SaveReader& in) : in_(in) {}
+    // onTagLine: the first fields follow the group's tag on its line.
+    explicit LineReader(SaveReader& in, bool onTagLine = false) : in_(in), onTagLine_(onTagLine) {}
     template <class... Field>
     void operator()(Field&&... fields) {
-        in_.nextLine();
+        if (!onTagLine_) in_.nextLine();
+        onTagLine_ = false;
         (get(fields), ...);
     }
 
@@ -106,6 +108,7 @@ private:
         c.blue = (colour >> 16) & 0xFF;
     }
     SaveReader& in_;
+    bool onTagLine_;
 };
 
 // Ranges start at 0 where files of other versions hold 0 for an effect never started;
@@ -218,11 +221,10 @@ void readParticles(SaveReader& in, LoadPlan& plan) {
         p.windTargetY = r.windTargetY;
         p.windX = r.windX;
         p.windY = r.windY;
-        // The setup loads the object's images and recounts its states; the spawn
-        // counter then goes on where it was, so spawning keeps its pace.
+        // The setup loads the object's images, recounts its states and starts the spawn
+        // counter again from 0, as setparticles does.
         setUpParticles(e, {r.objectIndex, r.speed, 151 - r.spawnInterval, r.direction, r.rotation,
                            r.variation});
-        p.spawnCounter = r.spawnCounter;
     });
 }
 
@@ -332,8 +334,10 @@ void readLightning(SaveReader& in, LoadPlan& plan) {
     });
 }
 
+// The fields follow the tag on its line: a reader that does not know the group passes
+// over one line, and cannot take a line of it for another group's tag.
 void writeEffectSettings(const Engine& e, SaveWriter& out) {
-    tagLine(out, "3");
+    out.raw("3");
     LineWriter line(out);
     settingsLines(line, e.particles.view, e.effects.whiteFlash, e.effects.zoom.fade, e.effects.zoom.slow,
                   e.render.fxShapesEnabled, e.header.interfaceAlpha);
@@ -343,7 +347,8 @@ void readEffectSettings(SaveReader& in, LoadPlan& plan) {
     int particleView = 1, interfaceAlpha = 255;
     WhiteFlash flash;
     bool zoomFade = false, zoomSlow = false, fxShapes = false;
-    LineReader line(in);
+    // Files written before held the fields on a line of their own, after the tag.
+    LineReader line(in, in.hasField());
     settingsLines(line, particleView, flash, zoomFade, zoomSlow, fxShapes, interfaceAlpha);
     // A flash fading out never counts from above its fade-out ticks.
     if (!flash.on) flash.counter = std::min(flash.counter, flash.outTicks);

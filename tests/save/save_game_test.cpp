@@ -45,7 +45,13 @@ TEST(SaveGame, RoundTripRestoresEverySavedField) {
     loadGame(b.engine, 5);
 
     ASSERT_TRUE(b.errors.empty()) << b.errors.front();
-    EXPECT_EQ(linesOf(b.saved()), linesOf(text));
+    // The particle setup runs again on load, and starts the spawn counter from 0.
+    std::vector<std::string> expected = linesOf(text);
+    const auto particles = std::find(expected.begin(), expected.end(), "x");
+    ASSERT_LT(particles + 9, expected.end());
+    EXPECT_EQ(particles[9], "7") << "the spawn counter saved";
+    particles[9] = "0";
+    EXPECT_EQ(linesOf(b.saved()), expected);
     const Engine& e = b.engine;
     EXPECT_EQ(e.numbers[2].text, "Bob; the \"builder\"\r\nline 0");
     EXPECT_EQ(e.script.delayedCommands[1].text, "setnum (later; 0)");
@@ -190,9 +196,30 @@ TEST(SaveGame, FileLayoutEdgeCases) {
     EXPECT_EQ(dark[1], "-1;100;80;150;120") << "classicdark, then zoom";
     EXPECT_EQ(dark[2], "2");
     EXPECT_EQ(dark[5], "-1;10.5;20;300;400.25;5;10;4;3302600") << "lightning slot 3";
-    EXPECT_EQ(dark[13], "3");
-    EXPECT_EQ(dark[14], "3;-1;10;20;4;102;-1;0;-1;200") << "particle layer, white flash, zoom paces, shapes, alpha";
+    EXPECT_EQ(dark[13], "3;3;-1;10;20;4;102;-1;0;-1;200")
+        << "on the tag's line: particle layer, white flash, zoom paces, shapes, alpha";
     EXPECT_EQ(after("x")[5], "1") << "the particle object";
+}
+
+// Files of the version that wrote the "3" group's fields on a line after its tag still load.
+TEST(SaveGame, EffectSettingsOnTheLineAfterTheirTagStillLoad) {
+    SaveScenario a;
+    a.play(0);
+    const std::string text = a.saved();
+    const size_t tag = text.rfind("\n3;") + 1;  // the group stands near the end
+    ASSERT_NE(tag, 0u);
+    std::string older = text;
+    older.replace(tag + 1, 1, "\r\n");
+    std::string loaded[2];
+    for (int i = 0; i < 2; ++i) {
+        SaveScenario b;
+        b.play(1);
+        writeFile(*slotPath(b.engine, 5), i == 0 ? text : older);
+        loadGame(b.engine, 5);
+        ASSERT_TRUE(b.errors.empty()) << b.errors.front();
+        loaded[i] = b.saved();
+    }
+    EXPECT_EQ(loaded[1], loaded[0]);
 }
 
 TEST(SaveGame, AllUndecidedLevelReadsAsNine255) {
