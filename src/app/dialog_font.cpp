@@ -2,12 +2,9 @@
 
 #include <stdlib.h>
 
-#include <algorithm>
-#include <fstream>
-#include <iterator>
-
 #include "data/fonts.h"
 #include "data/game_reader.h"
+#include "data/image_decode.h"
 #include "platform/files.h"
 #include "platform/impl/zip_archive.h"
 #include "world/engine.h"
@@ -16,25 +13,18 @@ namespace tessaly {
 
 namespace fs = std::filesystem;
 
-int DialogFont::width(std::string_view text) const {
-    int width = 0;
-    for (char c : text) width += metrics.advance(static_cast<unsigned char>(c));
-    return width;
-}
+int DialogFont::width(std::string_view text) const { return metrics.width(text); }
 
 void DialogFont::draw(PanelPixels& panel, int x, int y, std::string_view text, const uint8_t (&colour)[3]) const {
     const Rfont& f = metrics;
-    const int perTexture = f.metric4 * f.metric5, columns = Rfont::kTextureSize / std::max(f.cellWidth, 1);
     for (char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        const int glyph = c - 32, texture = perTexture > 0 ? glyph / perTexture : -1;
-        if (c >= 32 && texture >= 0 && texture < static_cast<int>(opacity.size())) {
-            const Picture& cells = opacity[size_t(texture)];
-            const int cell = glyph % perTexture;
-            const int left = (cell % columns) * f.cellWidth, top = (cell / columns) * f.cellHeight;
+        Rfont::Cell cell;
+        if (f.cellOf(c, cell) && cell.texture < static_cast<int>(opacity.size())) {
+            const Picture& cells = opacity[size_t(cell.texture)];
             for (int j = 0; j < f.cellHeight; ++j)
                 for (int i = 0; i < f.cellWidth; ++i) {
-                    const int px = x + i, py = y + j, sx = left + i, sy = top + j;
+                    const int px = x + i, py = y + j, sx = cell.left + i, sy = cell.top + j;
                     if (px < 0 || py < 0 || px >= panel.width || py >= panel.height || sx >= cells.width ||
                         sy >= cells.height)
                         continue;
@@ -49,11 +39,10 @@ void DialogFont::draw(PanelPixels& panel, int x, int y, std::string_view text, c
 
 namespace {
 
+// Read as the game reads its images: a file beyond their size limit is not read.
 std::optional<Picture> readBitmap(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in.is_open()) return std::nullopt;
-    const std::string bytes(std::istreambuf_iterator<char>(in), {});
-    return decodeBmp(Bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    const std::optional<std::vector<uint8_t>> bytes = readImageFile(file);
+    return bytes ? decodeBmp(Bytes(bytes->data(), bytes->size())) : std::nullopt;
 }
 
 // A new folder only this user can use (made by mkdtemp), removed when it goes out of

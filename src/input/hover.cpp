@@ -17,7 +17,6 @@ namespace tessaly {
 namespace {
 
 constexpr int kNoHit = 0;
-// Until fonts are loaded the choices are laid out in lines of the built-in font.
 
 int placedObjects(const Rroom& room) { return std::min(room.objectCount, static_cast<int>(room.objects.size())); }
 

@@ -16,20 +16,13 @@ Colour withAlpha(uint32_t colour, int alpha) {
     return (colour & 0xFFFFFFu) | (static_cast<uint32_t>(std::clamp(alpha, 0, 255)) << 24);
 }
 
-// Cell g of the font: which texture, and where on it (cells are numbered row by row
-// across the texture's grid of cells).
-void drawGlyph(Canvas& canvas, const Rfont& font, int glyph, float x, float y, Colour colour) {
-    const int perTexture = font.metric4 * font.metric5;
-    if (perTexture <= 0) return;
-    const int textureIndex = glyph / perTexture;
-    if (textureIndex >= font.textureCount) return;
-    const TextureId texture = font.glyphTextures[size_t(textureIndex)];
+void drawGlyph(Canvas& canvas, const Rfont& font, unsigned char c, float x, float y, Colour colour) {
+    Rfont::Cell cell;
+    if (!font.cellOf(c, cell) || cell.texture >= font.textureCount) return;
+    const TextureId texture = font.glyphTextures[size_t(cell.texture)];
     if (!texture) return;
-    const int cell = glyph % perTexture;
-    const int columns = std::max(1, Rfont::kTextureSize / font.cellWidth);
     const float side = Rfont::kTextureSize;
-    const float u0 = float((cell % columns) * font.cellWidth) / side;
-    const float v0 = float((cell / columns) * font.cellHeight) / side;
+    const float u0 = float(cell.left) / side, v0 = float(cell.top) / side;
     const float u1 = u0 + float(font.cellWidth) / side, v1 = v0 + float(font.cellHeight) / side;
     const float right = x + float(font.cellWidth), bottom = y + float(font.cellHeight);
     const PointF points[4] = {{x, y}, {right, y}, {right, bottom}, {x, bottom}};
@@ -61,24 +54,18 @@ bool caretShown(int ticks) { return ticks < 14 || (ticks >= 26 && ticks < 38); }
 
 }  // namespace
 
-int textWidth(const Engine& engine, std::string_view text, int font) {
-    const Rfont& f = engine.text.font(font);
-    int width = 0;
-    for (char c : text) width += f.advance(static_cast<unsigned char>(c));
-    return width;
-}
+int textWidth(const Engine& engine, std::string_view text, int font) { return engine.text.font(font).width(text); }
 
 void drawText(Engine& engine, Canvas& canvas, std::string_view text, uint32_t colour, int font, int alignment,
               int alpha, double x, double y) {
     const Rfont& f = engine.text.font(font);
-    const int width = textWidth(engine, text, font);
+    const int width = f.width(text);
     if (alignment == 1) x -= width / 2;
     if (alignment == 2) x -= width;
     const Colour tint = withAlpha(colour, alpha);
     for (char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c < 32) continue;
-        drawGlyph(canvas, f, c - 32, float(x), float(y), tint);
+        drawGlyph(canvas, f, c, float(x), float(y), tint);
         x += f.advance(c);
     }
 }
@@ -148,7 +135,7 @@ void drawRoomTexts(Engine& engine, Canvas& canvas) {
     if (engine.screenState == "leer" || !engine.rooms.valid(engine.currentRoom)) return;
     const Rroom& room = engine.rooms[engine.currentRoom];
     for (const RTextline& line : engine.textLines) {
-        if (!isRoomText(line, 1) || line.bindTarget != room.name) continue;
+        if (!isRoomText(line, kBindRoom) || line.bindTarget != room.name) continue;
         const auto c = uint32_t(line.color);
         const Colour lit = litColour(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF), room.light, 255);
         drawText(engine, canvas, line.text, lit, line.font, line.align, 255, line.x - room.scrollX,

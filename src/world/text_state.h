@@ -4,8 +4,10 @@
 // and advanced by the process step (text refresh, fades, speech countdowns).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "world/records.h"
 
@@ -28,6 +30,25 @@ struct Rfont {
 
     bool loaded() const { return metric4 != 0; }
     int advance(unsigned char c) const { return c < 32 ? 0 : charWidths[static_cast<size_t>(c - 32)]; }
+    int width(std::string_view text) const {
+        int total = 0;
+        for (char c : text) total += advance(static_cast<unsigned char>(c));
+        return total;
+    }
+
+    // Where character c's cell is: its glyph texture (from 0) and the cell's top-left
+    // pixel on it. Cells are numbered from character 32, row by row across each
+    // texture's grid; false for a character without a cell.
+    struct Cell {
+        int texture = 0, left = 0, top = 0;
+    };
+    bool cellOf(unsigned char c, Cell& cell) const {
+        const int perTexture = metric4 * metric5, glyph = c - 32;
+        if (perTexture <= 0 || glyph < 0 || cellWidth < 1) return false;
+        const int index = glyph % perTexture, columns = std::max(1, kTextureSize / cellWidth);
+        cell = {glyph / perTexture, (index % columns) * cellWidth, (index / columns) * cellHeight};
+        return true;
+    }
 };
 
 // The built-in font of the engine's own screens.

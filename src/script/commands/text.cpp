@@ -222,8 +222,11 @@ void cmdBindText(Engine& engine, const Command& command) {
     RTextline* line = slotArgument(engine, command);
     if (!line) return;
     const std::string target = toLower(command.field(2));
-    line->bindKind = target == "menu" ? 2 : target == "any" ? 3 : target == "taskbar" ? 4 : 1;
-    line->bindTarget = line->bindKind == 1 ? target : std::string();
+    line->bindKind = target == "menu"      ? kBindMenu
+                     : target == "any"     ? kBindAny
+                     : target == "taskbar" ? kBindTaskbar
+                                           : kBindRoom;
+    line->bindTarget = line->bindKind == kBindRoom ? target : std::string();
 }
 
 void cmdTextHide(Engine& engine, const Command& command) {
