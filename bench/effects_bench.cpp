@@ -1,9 +1,10 @@
 // Cost of the heaviest effects: bloom, motion blur, heat, 500 particles and a lightning
-// bolt (and each of the first three alone with the particles and the bolt) over a room with a full-screen background, drawn through renderFrame and
-// finishFrame on the headless offscreen canvas (one process step's effect and particle
-// work a frame), beside the minimal SDL + OpenGL loop at the same size; and the same
-// room without effects (moving by a pixel each frame). Wall time and process CPU time
-// a frame, best of a few rounds, with the load average, since the machine may be shared.
+// bolt (and each of the first three alone with the particles and the bolt) over a room
+// with a full-screen background, drawn through renderFrame and finishFrame on the
+// headless offscreen canvas (one process step's effect and particle work a frame),
+// beside the minimal SDL + OpenGL loop at the same size; and the same room without
+// effects (moving by a pixel each frame). Wall time and process CPU time a frame, best
+// of a few rounds, with the load average, since the machine may be shared.
 //
 //   tessaly_bench_effects [FRAMES] [ROUNDS]
 #include <sys/resource.h>

@@ -31,7 +31,10 @@ def write_streams():
             if channels == 2 and name not in ("wav16.wav", "snd.ogg"):
                 continue
             info = SfInfo(0, 8000, channels, fmt, 0, 0)
-            f = lib.sf_open(os.path.join(HERE, f"{channels}ch_{name}").encode(), 0x20, ctypes.byref(info))
+            path = os.path.join(HERE, f"{channels}ch_{name}")
+            f = lib.sf_open(path.encode(), 0x20, ctypes.byref(info))
+            if not f:
+                raise SystemExit(f"{path}: libsndfile cannot write this format")
             n = 400 * channels
             samples = (ctypes.c_short * n)(*[int(8000 * math.sin(i * 0.3)) for i in range(n)])
             lib.sf_write_short(f, samples, n)
@@ -45,7 +48,8 @@ def module(orders):
     out += bytes([orders, 127]) + bytes(range(orders)).ljust(128, b"\0") + b"M.K."
     for _ in range(orders):
         for row in range(64):
-            out += struct.pack(">BBBB", 0x10, 0xD6, 0, 0) if row % 8 == 0 else bytes(4)  # sample 1, period 214
+            # Sample 1 (high nibble of the third byte), period 214 (0x0D6).
+            out += struct.pack(">BBBB", 0x00, 0xD6, 0x10, 0) if row % 8 == 0 else bytes(4)
             out += bytes(12)
     return bytes(out) + bytes(int(40 * math.sin(i * 0.8)) & 0xFF for i in range(32))
 

@@ -50,14 +50,18 @@ std::vector<float> signal(double seconds, int channels, double base, unsigned se
     return samples;
 }
 
-// Encodes through libsndfile into a scratch file and returns its bytes.
+// Encodes through libsndfile into a scratch file and returns its bytes. A sound that
+// cannot be made ends the benchmark: a game of empty sounds would measure nothing.
 std::string encode(const fs::path& scratch, int format, double seconds, int channels, double base, unsigned seed) {
     SF_INFO info{};
     info.samplerate = kRate;
     info.channels = channels;
     info.format = format;
     SNDFILE* file = sf_open(scratch.c_str(), SFM_WRITE, &info);
-    if (!file) return {};
+    if (!file) {
+        std::fprintf(stderr, "%s: %s\n", scratch.c_str(), sf_strerror(nullptr));
+        std::exit(1);
+    }
     const std::vector<float> samples = signal(seconds, channels, base, seed);
     // In blocks: one large write makes libvorbis's analysis overrun its buffers.
     const size_t frames = samples.size() / size_t(channels), block = 4096;
