@@ -29,15 +29,33 @@ protected:
     }
 };
 
+// Largest difference of the colour channels of two pictures.
+int worstChannel(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    int worst = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (i % 4 != 3) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    return worst;
+}
+
+// Opaque colours changing from texel to texel.
+std::vector<Colour> gradient(int width, int height) {
+    std::vector<Colour> colours;
+    for (int i = 0; i < width * height; ++i)
+        colours.push_back(0xFF000000 | Colour(i * 37 % 256) | Colour(i * 11 % 256) << 8 | Colour(255 - i % 256) << 16);
+    return colours;
+}
+
+// 8 x 8 texels of alpha from 0 (dropped) up.
+std::vector<Colour> spots() {
+    std::vector<Colour> colours;
+    for (int i = 0; i < 8 * 8; ++i)
+        colours.push_back(Colour(i * 4 % 256) << 24 | Colour(i * 29 % 256) | 0x8000 | Colour(i * 7 % 256) << 16);
+    return colours;
+}
+
 TEST_F(LayersTest, OnePassStackMatchesLayersDrawnOneByOne) {
     canvas().setAntialias(true);
-    std::vector<Colour> pattern, spots;
-    for (int i = 0; i < 16 * 12; ++i)
-        pattern.push_back(0xFF000000 | Colour(i * 37 % 256) | Colour(i * 11 % 256) << 8 | Colour(255 - i) << 16);
-    // Alpha from 0 (dropped) up.
-    for (int i = 0; i < 8 * 8; ++i)
-        spots.push_back(Colour(i * 4 % 256) << 24 | Colour(i * 29 % 256) | 0x8000 | Colour(i * 7) << 16);
-    const TextureId opaque = texture(16, 12, pattern), seeThrough = texture(8, 8, spots);
+    const TextureId opaque = texture(16, 12, gradient(16, 12)), seeThrough = texture(8, 8, spots());
     std::vector<float> shifts(kHeight, kNone);
     for (int row = 0; row < kHeight; ++row)
         if (row % 5 != 0) shifts[size_t(row)] = row % 3 == 0 ? 0.7f : 1.4f;
@@ -54,28 +72,17 @@ TEST_F(LayersTest, OnePassStackMatchesLayersDrawnOneByOne) {
         };
         const std::vector<uint8_t> one = drawn(true, area, under, layers), sequence = drawn(false, area, under, layers);
         ASSERT_EQ(one.size(), sequence.size());
-        int worst = 0, differentFromUnder = 0;
-        for (size_t i = 0; i < one.size(); ++i) {
-            if (i % 4 == 3) continue;
-            worst = std::max(worst, std::abs(int(one[i]) - int(sequence[i])));
-            differentFromUnder += one[i] != uint8_t(under >> (8 * (i % 4)));
-        }
+        int differentFromUnder = 0;
+        for (size_t i = 0; i < one.size(); ++i)
+            if (i % 4 != 3) differentFromUnder += one[i] != uint8_t(under >> (8 * (i % 4)));
         // The one pass blends in floating point, the layers round to 8 bits after each.
-        EXPECT_LE(worst, 3);
+        EXPECT_LE(worstChannel(one, sequence), 3);
         EXPECT_GT(differentFromUnder, 1000) << "the layers show";
         EXPECT_TRUE(nearRgb(pixel(1, 1), {0, 0, 255}, 0)) << "outside the area";
         EXPECT_TRUE(nearRgb(pixel(52, 20), {0, 0, 255}, 0)) << "outside the area";
     }
     canvas().releaseTexture(opaque);
     canvas().releaseTexture(seeThrough);
-}
-
-// Largest difference of the colour channels of two pictures.
-int worstChannel(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    int worst = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (i % 4 != 3) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
-    return worst;
 }
 
 std::vector<Colour> stripes(int width, int height) {
@@ -141,12 +148,7 @@ TEST_F(LayersTest, LayersAllowedTheNearestTexelAreSampledUnfiltered) {
 // with the colour under it where the layer is transparent or does not reach.
 TEST_F(LayersTest, SingleLayerStacksMatchTheLayerDrawnAlone) {
     canvas().setAntialias(true);
-    std::vector<Colour> pattern, spots;
-    for (int i = 0; i < 40 * 30; ++i)
-        pattern.push_back(0xFF000000 | Colour(i * 37 % 256) | Colour(i * 11 % 256) << 8 | Colour(255 - i % 256) << 16);
-    for (int i = 0; i < 8 * 8; ++i)
-        spots.push_back(Colour(i * 4 % 256) << 24 | Colour(i * 29 % 256) | 0x8000 | Colour(i * 7) << 16);
-    const TextureId opaque = texture(40, 30, pattern), seeThrough = texture(8, 8, spots);
+    const TextureId opaque = texture(40, 30, gradient(40, 30)), seeThrough = texture(8, 8, spots());
     const RectF area{2, 3, 36, 26};
     const Layer cases[] = {
         {opaque, {0, 30, 40, -30}, kWhite, BlendMode::opaque, {}},          // flipped, covering the area

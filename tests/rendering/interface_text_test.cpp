@@ -18,17 +18,6 @@ using test::RecordingCanvas;
 constexpr TextureId kFontOneTexture = 7, kBuiltinTexture = 9;
 constexpr int kGreen = 0x00FF00;
 
-void makeFont(Engine& engine, int n, int cellHeight, int advance, TextureId texture) {
-    Rfont& f = engine.text.fonts[n];
-    f.textureCount = 1;
-    f.cellWidth = 10;
-    f.cellHeight = cellHeight;
-    f.metric4 = 25;
-    f.metric5 = 12;
-    f.charWidths.fill(advance);
-    f.glyphTextures[0] = texture;
-}
-
 // A 640 x 480 game showing a room, the action line switched on, font 1 of 8-pixel
 // letters in 20-pixel lines, the built-in font of 6-pixel letters.
 struct InterfaceWorld {
@@ -44,8 +33,8 @@ struct InterfaceWorld {
         engine.header.infoTextColor = kGreen;
         engine.header.idleActionText = "Go to";
         engine.header.actionLineOffset = 5;
-        makeFont(engine, 1, 20, 8, kFontOneTexture);
-        makeFont(engine, kBuiltinFont, 14, 6, kBuiltinTexture);
+        test::makeCellFont(engine, 1, 10, 20, 8, kFontOneTexture);
+        test::makeCellFont(engine, kBuiltinFont, 10, 14, 6, kBuiltinTexture);
         Rroom hall;
         hall.name = "hall";
         engine.currentRoom = engine.rooms.add(hall);

@@ -101,7 +101,8 @@ private:
 
 // Font n made of cellWidth x cellHeight cells, 25 x 12 cells to a texture (texture ids 7,
 // 8, ...), every character `advance` wide.
-inline void makeCellFont(Engine& engine, int n, int cellWidth = 10, int cellHeight = 20, int advance = 8) {
+inline void makeCellFont(Engine& engine, int n, int cellWidth = 10, int cellHeight = 20, int advance = 8,
+                         TextureId texture = 7) {
     Rfont& f = engine.text.fonts[n];
     f.textureCount = 1;
     f.cellWidth = cellWidth;
@@ -109,7 +110,7 @@ inline void makeCellFont(Engine& engine, int n, int cellWidth = 10, int cellHeig
     f.metric4 = 25;
     f.metric5 = 12;
     f.charWidths.fill(advance);
-    f.glyphTextures[0] = 7;
+    f.glyphTextures[0] = texture;
 }
 
 // A run of characters drawn at (x, y) in one colour.
