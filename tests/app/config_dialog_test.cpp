@@ -120,8 +120,7 @@ TEST(ConfigDialog, OnScreenHeadlessWithScreenshot) {
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(readAll(game / "data" / "config.cfg"), "1\r\n0\r\n0\r\n-1\r\n0\r\n");
     // The window shows the dialog as drawn, in the game's built-in font.
-    const std::string png = readAll(work / "shot.png");
-    const std::optional<Picture> shot = decodePng(Bytes(reinterpret_cast<const uint8_t*>(png.data()), png.size()));
+    const std::optional<Picture> shot = test::readScreenshot(work / "shot.png");
     ASSERT_TRUE(shot);
     const std::optional<DialogFont> font = loadDialogFont(game.path(), "game.dat");
     ASSERT_TRUE(font);

@@ -72,9 +72,7 @@ TEST(InterfaceEndToEnd, PointerOverADoorShowsItsNameAndClicksIt) {
     EXPECT_EQ(state["actionText"], "walk to Door");
     EXPECT_EQ(state["numbers"]["clicked"]["value"], 1) << "the replayed click ran the door's click block";
 
-    const std::optional<std::vector<uint8_t>> png = readImageFile(work / "shot.png");
-    ASSERT_TRUE(png);
-    const std::optional<Picture> shot = decodePng(*png);
+    const std::optional<Picture> shot = test::readScreenshot(work / "shot.png");
     ASSERT_TRUE(shot);
     ASSERT_EQ(shot->width, 640);
     // The action line: centred, in the band above the bottom edge less the offset.

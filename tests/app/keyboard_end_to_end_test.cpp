@@ -140,23 +140,15 @@ TEST(KeyboardEndToEnd, ConsoleRunsATypedCommandInDeveloperMode) {
 }
 
 // Screenshots: the letters of the console and the status line, in the built-in font.
-struct Rgb {
-    int r, g, b;
-};
+using test::Rgb;
 
 struct Screenshot {
     Picture picture;
 
     explicit Screenshot(const fs::path& file) {
-        const std::string png = readAll(file);
-        std::optional<Picture> decoded = decodePng(Bytes(reinterpret_cast<const unsigned char*>(png.data()), png.size()));
-        if (decoded) picture = std::move(*decoded);
-        EXPECT_TRUE(decoded) << file;
+        if (std::optional<Picture> decoded = test::readScreenshot(file)) picture = std::move(*decoded);
     }
-    Rgb at(int x, int y) const {
-        const size_t i = (size_t(y) * size_t(picture.width) + size_t(x)) * 4;
-        return {picture.rgba[i], picture.rgba[i + 1], picture.rgba[i + 2]};
-    }
+    Rgb at(int x, int y) const { return test::rgbAt(picture, x, y); }
     // The columns of the band of rows [top, bottom) holding ink of the colour over the
     // background: a pixel at least half way from the background to the colour, and
     // close to the line between them (so another colour's letters do not count).

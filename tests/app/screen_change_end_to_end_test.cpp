@@ -12,21 +12,15 @@ namespace tessaly {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Rgb;
 using test::solidBitmap;
 using test::TempFolder;
-
-struct Pixel {
-    int r, g, b;
-};
 
 struct Frame {
     nlohmann::json transition;
     Picture picture;
 
-    Pixel at(int x, int y) const {
-        const size_t i = (size_t(y) * size_t(picture.width) + size_t(x)) * 4;
-        return {picture.rgba[i], picture.rgba[i + 1], picture.rgba[i + 2]};
-    }
+    Rgb at(int x, int y) const { return test::rgbAt(picture, x, y); }
 };
 
 // Two rooms, a red hall and a blue cellar; the start script shows the hall, then
@@ -54,8 +48,7 @@ protected:
                                                  std::to_string(step) + ":" + shot.string(), "--dump-state", dump.string(),
                                                  game.path().string()});
         EXPECT_EQ(r.exitCode, 0) << r.errors;
-        const std::string png = test::readText(shot);
-        std::optional<Picture> picture = decodePng(Bytes(reinterpret_cast<const unsigned char*>(png.data()), png.size()));
+        std::optional<Picture> picture = test::readScreenshot(shot);
         if (!picture) return std::nullopt;
         return Frame{nlohmann::json::parse(test::readText(dump))["transition"], std::move(*picture)};
     }
@@ -63,15 +56,15 @@ protected:
     TempFolder game, work;
 };
 
-constexpr Pixel kRed{255, 0, 0}, kBlue{0, 0, 255}, kBlack{0, 0, 0};
+constexpr Rgb kRed{255, 0, 0}, kBlue{0, 0, 255}, kBlack{0, 0, 0};
 
-void expectNear(Pixel actual, Pixel expected, const std::string& where) {
+void expectNear(Rgb actual, Rgb expected, const std::string& where) {
     EXPECT_NEAR(actual.r, expected.r, 2) << where;
     EXPECT_NEAR(actual.g, expected.g, 2) << where;
     EXPECT_NEAR(actual.b, expected.b, 2) << where;
 }
 
-Pixel scaled(Pixel p, int level) { return {p.r * level / 255, p.g * level / 255, p.b * level / 255}; }
+Rgb scaled(Rgb p, int level) { return {p.r * level / 255, p.g * level / 255, p.b * level / 255}; }
 
 // The start script waits 50 steps in the hall; the change starts on step 51.
 
@@ -82,7 +75,7 @@ TEST_F(ScreenChangeRun, FadeToBlackDarkensTheOldRoomThenBrightensTheNewOne) {
     struct Case {
         int step;
         const char* state;
-        Pixel room;
+        Rgb room;
     };
     for (const Case c : {Case{63, "fadeout", kRed}, Case{102, "fadein", kBlue}}) {
         std::optional<Frame> frame = frameAfter(c.step), next = frameAfter(c.step + 1);
@@ -117,7 +110,7 @@ TEST_F(ScreenChangeRun, BlendFadesTheSnapshotOfTheOldRoomIntoTheNewOne) {
         ASSERT_EQ(frame->transition["state"], "fadein");
         const int level = frame->transition["level"];
         EXPECT_EQ(level, step == 76 ? 110 : 118);
-        const Pixel mix{255 - level, 0, level};  // the snapshot at alpha 255 - level over blue
+        const Rgb mix{255 - level, 0, level};  // the snapshot at alpha 255 - level over blue
         expectNear(frame->at(320, 240), mix, std::to_string(step));
         expectNear(frame->at(600, 20), mix, std::to_string(step));
     }

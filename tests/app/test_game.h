@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "app/program.h"
-#include "data/fonts.h"
 #include "archive/temp_folder.h"
+#include "data/fonts.h"
+#include "data/image_decode.h"
 #include "gamebuilder/font_render.h"
 #include "gamebuilder/game_builder.h"
 
@@ -34,6 +35,23 @@ inline std::string solidBitmap(int width, int height, uint32_t rgb) {
     std::vector<uint8_t> pixels;
     for (int i = 0; i < width * height; ++i) pixels.insert(pixels.end(), {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)});
     return bmpFile(width, height, pixels);
+}
+
+// A screenshot the program wrote; nothing, and a test failure, when it is not a PNG.
+inline std::optional<Picture> readScreenshot(const std::filesystem::path& file) {
+    const std::optional<std::vector<uint8_t>> png = readImageFile(file);
+    std::optional<Picture> picture = png ? decodePng(*png) : std::nullopt;
+    if (!picture) ADD_FAILURE() << file << " is not a PNG screenshot";
+    return picture;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+inline Rgb rgbAt(const Picture& picture, int x, int y) {
+    const size_t i = (size_t(y) * size_t(picture.width) + size_t(x)) * 4;
+    return {picture.rgba[i], picture.rgba[i + 1], picture.rgba[i + 2]};
 }
 
 inline void writeSmallGame(const std::filesystem::path& dir) {

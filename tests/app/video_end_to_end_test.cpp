@@ -14,14 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempFolder;
 
-struct Pixel {
-    int r, g, b;
-};
-
-Pixel pixelAt(const Picture& picture, int x, int y) {
-    const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)) * 4;
-    return {picture.rgba[at], picture.rgba[at + 1], picture.rgba[at + 2]};
-}
+using test::Rgb;
+using test::rgbAt;
 
 class VideoRun : public ::testing::Test {
 protected:
@@ -57,16 +51,15 @@ TEST_F(VideoRun, TheMovieShowsAtItsPlaceWaitsItsCountedTimeAndCloses) {
     EXPECT_EQ(state["audio"]["video"], "clip");
     EXPECT_FALSE(state["numbers"].contains("after")) << "the cutscene waits for the movie";
 
-    const std::string png = test::readText(shot);
-    std::optional<Picture> picture = decodePng(Bytes(reinterpret_cast<const unsigned char*>(png.data()), png.size()));
+    const std::optional<Picture> picture = test::readScreenshot(shot);
     ASSERT_TRUE(picture);
     ASSERT_EQ(picture->width, 640);
-    const Pixel inside = pixelAt(*picture, 120, 90);
+    const Rgb inside = rgbAt(*picture, 120, 90);
     EXPECT_GT(inside.r, 200);
     EXPECT_LT(inside.g, 60);
     EXPECT_LT(inside.b, 60);
     for (auto [x, y] : {std::pair{38, 90}, {201, 90}, {120, 28}, {120, 151}}) {
-        const Pixel outside = pixelAt(*picture, x, y);
+        const Rgb outside = rgbAt(*picture, x, y);
         EXPECT_LT(outside.r, 60) << x << "," << y;
     }
 
@@ -99,10 +92,9 @@ TEST_F(VideoRun, EscapeStopsTheMovie) {
     EXPECT_EQ(state["audio"]["video"], "");
     EXPECT_EQ(state["numbers"]["after"]["value"], 1) << "the skipped cutscene ran to its end";
     EXPECT_FALSE(state["menuOpen"]);
-    const std::string png = test::readText(shot);
-    std::optional<Picture> picture = decodePng(Bytes(reinterpret_cast<const unsigned char*>(png.data()), png.size()));
+    const std::optional<Picture> picture = test::readScreenshot(shot);
     ASSERT_TRUE(picture);
-    EXPECT_LT(pixelAt(*picture, 120, 90).r, 60) << "the movie is gone from the screen";
+    EXPECT_LT(rgbAt(*picture, 120, 90).r, 60) << "the movie is gone from the screen";
 
     writeGame({"loadroom (hall)"});
     test::writeText(input, "60 key escape\n");
