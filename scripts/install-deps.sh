@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config ccache
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri
   libzip-dev zlib1g-dev
   libjpeg62-turbo-dev libgif-dev libpng-dev

@@ -5,6 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
+# The compiler cache is shared by every checkout of the project on this machine: paths are
+# taken relative to the checkout, so a fresh clone elsewhere reuses what an earlier build made.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+
 BUILD_DIR=build
 EXTRA=()
 if [ "${TESSALY_SANITIZE:-0}" = "1" ]; then
