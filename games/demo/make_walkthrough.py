@@ -1,0 +1,84 @@
+#!/usr/bin/python3
+"""Writes walkthrough.input: the demo played from the start to its ending, as input
+events for `tessaly --input` (one event a line, "STEP ..."). The actions are chosen by
+cycling the cursors with the right button, as a player does.
+
+Run: /usr/bin/python3 games/demo/make_walkthrough.py (the output is committed)."""
+
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CURSORS = ["walk", "look", "use", "take", "talk", "give"]
+
+
+class Walkthrough:
+    def __init__(self, intro_steps):
+        self.step = intro_steps
+        self.cursor = 0
+        self.lines = ["# The demo adventure from the start to its ending (written by make_walkthrough.py)."]
+
+    def note(self, text):
+        self.lines.append("# " + text)
+
+    def event(self, text, after=1):
+        self.lines.append(f"{self.step} {text}")
+        self.step += after
+
+    def wait(self, steps):
+        self.step += steps
+
+    def choose(self, action):
+        """Right clicks until the cursor shows the action."""
+        target = CURSORS.index(action)
+        while self.cursor != target:
+            self.event("move 320 200", 2)
+            self.event("down right 320 200", 1)
+            self.event("up right 320 200", 2)
+            self.cursor = (self.cursor + 1) % len(CURSORS)
+
+    def click(self, x, y, after):
+        """Points at (x, y), waits for the hover text, clicks, then waits."""
+        self.event(f"move {x} {y}", 4)
+        self.event(f"down left {x} {y}", 1)
+        self.event(f"up left {x} {y}", after)
+
+    def act(self, action, x, y, after=200):
+        self.choose(action)
+        self.click(x, y, after)
+
+    def inventory(self, action, slot, after=60):
+        """Acts on the inventory item in the given slot of the pop-up taskbar; an
+        action of None keeps the action chosen (an item held for using or giving)."""
+        if action:
+            self.choose(action)
+        self.event("move 300 476", 20)  # the taskbar slides out
+        self.click(33 + (slot - 1) * 60, 450, after)
+        self.event("move 300 300", 20)
+
+    def walk(self, x, y, after=150):
+        self.choose("walk")
+        self.click(x, y, after)
+
+    def key(self, name, after=10):
+        self.event(f"key {name}", after)
+
+    def write(self, name):
+        with open(os.path.join(HERE, name), "w", encoding="utf-8") as f:
+            f.write("\n".join(self.lines) + "\n")
+
+
+def walkthrough():
+    w = Walkthrough(intro_steps=1250)
+    w.note("Beach: the rope and the hook.")
+    w.act("take", 440, 435)
+    w.act("take", 610, 402, 250)
+    w.note("Tie the hook to the rope and fish in the glittering water.")
+    w.inventory("use", 2)
+    w.inventory(None, 1, 150)
+    w.inventory("use", 1)
+    w.click(540, 232, 400)
+    return w
+
+
+if __name__ == "__main__":
+    walkthrough().write("walkthrough.input")
