@@ -136,7 +136,7 @@ def hero_script():
 def ferryman_script():
     return script(
         on("mouse", info("Ferryman", "Fährmann")),
-        on("click", "walkto (hero; 57; 17; 3)"),
+        on("click", "walkto (hero; 54; 17; 3)"),
         on("look", say("hero", "An old sailor with a boat.", "Ein alter Seemann mit einem Boot.")),
         on("talk", "lookto (ferryman; hero)", "textscene (ferrytalk)"),
         on("givelink",
@@ -176,7 +176,7 @@ def items():
              "Gut, um Dinge aus dem Wasser zu fischen."),
         item("key", "icon_key", "Key", "Schlüssel", "A wet brass key.", "Ein nasser Messingschlüssel."),
         item("coin", "icon_coin", "Gold coin", "Goldmünze", "An old gold coin.", "Eine alte Goldmünze.",
-             [on("give", "givelink")]),
+             [on("give", "givelink ()")]),
     ]
 
 
@@ -346,7 +346,7 @@ def chestview_room():
     )
     close = script(
         on("mouse", info("Close the chest", "Truhe schließen")),
-        on("click", "setobj (chest; 1)", "return"),
+        on("click", "setobj (chest; 1)", "return ()"),
     )
     return {
         "name": "chestview", "background": "chestview", "walkmap": [],
@@ -362,19 +362,18 @@ def cove_room():
         x, y = c * CELL - CELL // 2, r * CELL - CELL // 2
         if r > 23:
             return False
-        if r >= 21 and c <= 6:
+        if r >= 21 and c <= 8:
             return True  # landing stage
         if not 16 <= r <= 23:
             return False
         t = (480 - y) / 180
         left, right = 40 + 720 * t, 360 + 460 * t
-        bush = 20 <= c <= 26 and 18 <= r <= 21
-        return left - CELL <= x <= right + CELL and not bush
+        return left - CELL <= x <= right + CELL
     rows = walkmap(48, 24, free)
     room_script = script(
         on("enter",
-           "stopmusic", "loopsound (rain; 70)",
-           "setparticles (raindrop; 6; 120; 200; 0; 20)", "startparticles (fast)",
+           "stopmusic ()", "loopsound (rain; 70)",
+           "setparticles (raindrop; 8; 148; 200; 0; 20)", "startparticles (fast)",
            "timer (3)", "cutscene (thunder)"),
         on("exit", "loopstop (rain)", "stopparticles (fast)"),
     )
@@ -461,9 +460,9 @@ def ending_script():
     closing_de = "Die Möweninsel ist sicher. Danke fürs Spielen! ([playtime] s)"
     return [
         say("hero", "Up the stairs and light the lamp!", "Die Treppe hinauf und die Lampe anzünden!"),
-        "setchar (hero; 2)", "wait (1)",
+        "stopfunction (clock)", "wait (1)",
         "setobj (lamp; 2)", "playsound (chest)", "starteffect (bloom; 25; fade)",
-        "stopparticles", "wait (2)",
+        "stopparticles ()", "wait (2)",
         narrate(16, 4, "The light shines over the sea again.", "Das Licht scheint wieder über das Meer."),
         f"textout (1; {ref(TEXTOUT, closing_en, closing_de)}; 60; 200; 1; 255; 240; 170)" + comment(closing_en),
         "setbool (gamefinished; true)",
@@ -488,7 +487,7 @@ def ferry_talk():
             "gotolevel (2)"),
         row(1, 4, "Goodbye.", "Auf Wiedersehen.", True,
             say("ferryman", "Fair winds.", "Guten Wind."),
-            "endscene"),
+            "endscene ()"),
     )
     level2 = block(
         "level (2)",
@@ -551,6 +550,15 @@ def cursor(image, value, hotspot=(0, 0)):
     return {"images": [image], "value": value, "hotspotX": hotspot[0], "hotspotY": hotspot[1]}
 
 
+def check_statements(lines, owner):
+    """A statement runs up to its closing parenthesis, so a command written without
+    one would swallow the lines after it."""
+    for line in lines:
+        code = line.split("(*")[0].strip()
+        if code not in ("", "{", "}") and not code.endswith(")"):
+            raise SystemExit(f"{owner}: statement without parentheses: {line!r}")
+
+
 def write_scripts(game):
     """Moves the longer scripts into files under scripts/, where they read as scripts."""
     folder = os.path.join(HERE, "scripts")
@@ -560,6 +568,7 @@ def write_scripts(game):
 
     def to_file(owner, name):
         lines = owner.get("script")
+        check_statements(lines or [], name)
         if not lines or len(lines) < 8:
             return
         path = f"scripts/{name}.txt"
@@ -596,7 +605,7 @@ def main():
     characters = [
         {"name": "hero", "definition": "hero", "room": "beach", "x": 6, "y": 316, "direction": 3,
          "script": hero_script()},
-        {"name": "ferryman", "definition": "ferryman", "room": "beach", "x": 1176, "y": 236, "direction": 4,
+        {"name": "ferryman", "definition": "ferryman", "room": "beach", "x": 1116, "y": 236, "direction": 4,
          "script": ferryman_script()},
     ]
     item_list = items()
@@ -615,8 +624,8 @@ def main():
             "startScript": "start",
             "mainScript": "main",
             "fadeKind": 1,
-            # Text switch in the menu, held item at the cursor, action line, pop-up taskbar.
-            "flags": [True, True, True, True, False, False, False],
+            # Text switch in the menu, action line, pop-up taskbar.
+            "flags": [True, False, True, True, False, False, False],
             "taskbarHeight": 60,
             "taskbarRoom": "taskbar",
             "taskbarMode": "2",

@@ -382,7 +382,7 @@ def cove():
     d.polygon([(745, 40), (855, 40), (800, 10)], fill=(170, 40, 40))
     d.rectangle([785, 240, 815, 300], fill=(80, 50, 30))  # lighthouse door
     # Bushes and a rock at the side of the path; the walkmap avoids them.
-    d.ellipse([400, 360, 520, 420], fill=(50, 90, 50))
+    d.ellipse([170, 330, 290, 390], fill=(50, 90, 50))
     d.ellipse([600, 320, 680, 360], fill=(55, 95, 55))
     save(img, "cove.png")
     door = Image.new("RGBA", (30, 60), (80, 50, 30, 255))

@@ -46,6 +46,13 @@ class Walkthrough:
         self.choose(action)
         self.click(x, y, after)
 
+    def flag(self, language):
+        """Clicks a language flag on the pop-up taskbar."""
+        self.choose("walk")
+        self.event("move 300 476", 20)
+        self.click({"en": 551, "de": 605}[language], 450, 30)
+        self.event("move 300 300", 20)
+
     def inventory(self, action, slot, after=60):
         """Acts on the inventory item in the given slot of the pop-up taskbar; an
         action of None keeps the action chosen (an item held for using or giving)."""
@@ -54,6 +61,10 @@ class Walkthrough:
         self.event("move 300 476", 20)  # the taskbar slides out
         self.click(33 + (slot - 1) * 60, 450, after)
         self.event("move 300 300", 20)
+
+    def choice(self, index, count, after=550):
+        """Picks the index-th of the count dialogue choices listed at the bottom."""
+        self.click(40, 480 - 21 * (count - index) - 11, after)
 
     def walk(self, x, y, after=150):
         self.choose("walk")
@@ -77,6 +88,37 @@ def walkthrough():
     w.inventory(None, 1, 150)
     w.inventory("use", 1)
     w.click(540, 232, 400)
+    w.note("The ferryman: ask about the hut, twice, and what the crossing costs.")
+    w.act("talk", 550, 290, 300)
+    w.choice(1, 3)  # Who are you? (then the hut can be asked about)
+    w.choice(2, 3)  # Tell me about the hut.
+    w.choice(1, 2)  # Who lives in the hut? (then where the key went)
+    w.choice(1, 2)  # Where did you lose the key?
+    w.choice(1, 1)  # Let's talk about something else.
+    w.choice(1, 3)  # Can you take me to the lighthouse?
+    w.choice(2, 2, 350)  # Goodbye.
+    w.note("Back along the beach to the hut; the key opens its door.")
+    w.walk(100, 440, 200)
+    w.walk(60, 440, 200)
+    w.walk(40, 440, 200)
+    w.inventory("use", 1)
+    w.click(200, 250, 250)
+    w.act("use", 200, 250, 300)
+    w.note("The hut: open the chest, take the coin, close it and go back out.")
+    w.act("use", 380, 320, 250)
+    w.act("take", 320, 240, 200)
+    w.choose("walk")
+    w.click(562, 92, 100)
+    w.act("use", 70, 220, 300)
+    w.note("The coin pays the ferryman for the crossing to the lighthouse.")
+    w.walk(620, 440, 200)
+    w.walk(620, 440, 200)
+    w.inventory("give", 1)
+    w.click(550, 290, 1300)
+    w.note("The cove, in German from here on: up the path to the lighthouse door.")
+    w.flag("de")
+    w.walk(560, 370, 250)
+    w.act("use", 550, 270, 900)
     return w
 
 
