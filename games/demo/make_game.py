@@ -374,7 +374,8 @@ def cove_room():
         on("enter",
            "stopmusic ()", "loopsound (rain; 70)",
            "setparticles (raindrop; 8; 148; 200; 0; 20)", "startparticles (fast)",
-           "timer (3)", "cutscene (thunder)"),
+           # Entering again (a loaded game enters its room too) brings no second storm.
+           when("if_bool (thundered; false)", "timer (3)", "cutscene (thunder)")),
         on("exit", "loopstop (rain)", "stopparticles (fast)"),
     )
     door = script(
@@ -437,7 +438,7 @@ def start_script():
 
 def thunder_script():
     return [
-        "playsound (thunder)", "starteffect (whiteflash; 100; 500)", "jiggle (0.6; 6)", "wait (1)",
+        "setbool (thundered; true)", "playsound (thunder)", "starteffect (whiteflash; 100; 500)", "jiggle (0.6; 6)", "wait (1)",
         say("hero", "I must light the lamp before the ships come.",
             "Ich muss die Lampe anzünden, bevor die Schiffe kommen."),
     ]
@@ -638,7 +639,7 @@ def main():
             "sceneTextColor": 15794175,
             "musicDucking": True,
             "booleans": [{"name": n} for n in ("introseen", "hutunlocked", "keyfished", "knowsprice", "boardwalk",
-                                                "gamefinished")],
+                                                "thundered", "gamefinished")],
             "actions": [{"key": k, "label": en} for k, en, _de in ACTIONS],
         },
         "builtinFont": {"file": "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", "size": 12},

@@ -20,6 +20,12 @@ class Walkthrough:
     def note(self, text):
         self.lines.append("# " + text)
 
+    def mark(self, kind, name=""):
+        """Marker comments the tests read: "# screenshot STEP NAME" (a frame compared
+        with its reference), "# pause STEP" (the game is idle: a save and a load may be
+        put in here) and "# ending STEP" (the ending has been reached)."""
+        self.lines.append(f"# {kind} {self.step - 1} {name}".rstrip())
+
     def event(self, text, after=1):
         self.lines.append(f"{self.step} {text}")
         self.step += after
@@ -80,8 +86,10 @@ class Walkthrough:
 
 def walkthrough():
     w = Walkthrough(intro_steps=1250)
+    w.mark("screenshot", "beach")
     w.note("Beach: the rope and the hook.")
     w.act("take", 440, 435)
+    w.mark("pause")
     w.act("take", 610, 402, 250)
     w.note("Tie the hook to the rope and fish in the glittering water.")
     w.inventory("use", 2)
@@ -90,6 +98,7 @@ def walkthrough():
     w.click(540, 232, 400)
     w.note("The ferryman: ask about the hut, twice, and what the crossing costs.")
     w.act("talk", 550, 290, 300)
+    w.mark("screenshot", "dialogue")
     w.choice(1, 3)  # Who are you? (then the hut can be asked about)
     w.choice(2, 3)  # Tell me about the hut.
     w.choice(1, 2)  # Who lives in the hut? (then where the key went)
@@ -97,6 +106,7 @@ def walkthrough():
     w.choice(1, 1)  # Let's talk about something else.
     w.choice(1, 3)  # Can you take me to the lighthouse?
     w.choice(2, 2, 350)  # Goodbye.
+    w.mark("pause")
     w.note("Back along the beach to the hut; the key opens its door.")
     w.walk(100, 440, 200)
     w.walk(60, 440, 200)
@@ -106,6 +116,7 @@ def walkthrough():
     w.act("use", 200, 250, 300)
     w.note("The hut: open the chest, take the coin, close it and go back out.")
     w.act("use", 380, 320, 250)
+    w.mark("screenshot", "chest")
     w.act("take", 320, 240, 200)
     w.choose("walk")
     w.click(562, 92, 100)
@@ -116,9 +127,12 @@ def walkthrough():
     w.inventory("give", 1)
     w.click(550, 290, 1300)
     w.note("The cove, in German from here on: up the path to the lighthouse door.")
+    w.mark("pause")
     w.flag("de")
     w.walk(560, 370, 250)
     w.act("use", 550, 270, 900)
+    w.mark("ending")
+    w.mark("screenshot", "ending")
     return w
 
 
