@@ -1,7 +1,8 @@
 #!/bin/sh
 # The demo's walkthrough played headless from start to ending, whole process: steps per
-# second (the ending's step over the wall time of the run minus that of a one-step run,
-# so start-up and shutdown are left out) and peak resident memory. Needs GNU time.
+# second of wall time and of CPU time (the ending's step over the time of the run minus
+# that of a one-step run, so start-up and shutdown are left out; on a shared machine the
+# CPU figure is the steadier one) and peak resident memory. Needs GNU time.
 #
 #   bench/demo_walkthrough.sh [BUILD_DIR] [RUNS]
 set -eu
@@ -15,13 +16,13 @@ steps=$(sed -n 's/^# ending \([0-9]*\).*/\1/p' "$input")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Prints "wall_seconds peak_kb" of one run of the given number of steps on a fresh copy.
+# Prints "wall_seconds cpu_seconds peak_kb" of one run of the given number of steps on a fresh copy.
 run() {
     rm -rf "$work/demo"
     cp -r "$build/games/demo" "$work/demo"
-    /usr/bin/time -f "%e %M" -o "$work/time" "$program" --headless --seed 7 --steps "$1" --input "$input" \
+    /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$program" --headless --seed 7 --steps "$1" --input "$input" \
         "$work/demo" >/dev/null
-    cat "$work/time"
+    awk '{ print $1, $2 + $3, $4 }' "$work/time"
 }
 
 i=0
@@ -30,11 +31,13 @@ while [ "$i" -lt "$runs" ]; do
     base=$(run 1)
     echo "$full $base"
     i=$((i + 1))
-done | awk -v steps="$steps" '
-    { rate[NR] = steps / ($1 - $3); peak = $2 > peak ? $2 : peak }
+done | awk -v steps="$steps" '{ printf "%.0f %.0f %d\n", steps / ($1 - $4), steps / ($2 - $5), $3 }' | sort -n |
+    awk -v steps="$steps" '
+    { wall[NR] = $1; cpu[NR] = $2; peak = $3 > peak ? $3 : peak }
     END {
-        n = asort(rate)
-        printf "walkthrough, %d steps: median %.0f steps/s (best %.0f) over %d runs, peak resident %.1f MiB\n",
-               steps, rate[int((n + 1) / 2)], rate[n], n, peak / 1024
+        printf "walkthrough, %d steps, %d runs: median %.0f steps per wall second (best %.0f), ", steps, NR,
+               wall[int((NR + 1) / 2)], wall[NR]
+        printf "%.0f per CPU second (of the run with the median wall figure), peak resident %.1f MiB\n",
+               cpu[int((NR + 1) / 2)], peak / 1024
     }'
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
