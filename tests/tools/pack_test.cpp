@@ -169,24 +169,34 @@ TEST_F(PackTest, DemoGamePacksAndReads) {
     Engine engine;
     auto error = read(engine);
     ASSERT_FALSE(error) << error->text();
-    EXPECT_GE(engine.rooms.find("hall"), 1);
-    EXPECT_GE(engine.rooms.find("garden"), 1);
+    for (const char* room : {"beach", "hut", "chestview", "cove", "taskbar"}) EXPECT_GE(engine.rooms.find(room), 1) << room;
     EXPECT_EQ(engine.startScriptName, "start");
     EXPECT_GE(engine.scripts.find("start"), 1);
     int hero = engine.characters.find("hero");
     ASSERT_GE(hero, 1);
-    EXPECT_EQ(engine.characters[hero].roomName, "hall");
+    EXPECT_EQ(engine.characters[hero].roomName, "beach");
     EXPECT_EQ(engine.characters[hero].characterIndex, engine.characterDefs.find("hero"));
-    // Every image the game names is in the image pool.
+    // Every picture the game names is in the image pool.
     auto inPool = [&](const std::string& name) {
         for (const auto& n : engine.imagePool.names)
             if (n == name) return true;
         return false;
     };
-    for (const auto& room : engine.rooms) EXPECT_TRUE(inPool(room.backgroundImage)) << room.name;
+    for (const auto& room : engine.rooms) {
+        EXPECT_TRUE(inPool(room.backgroundImage)) << room.name;
+        EXPECT_TRUE(room.parallaxImage.empty() || inPool(room.parallaxImage)) << room.name;
+    }
     for (const auto& obj : engine.objects)
         for (int s = 1; s <= 10; ++s)
             for (int f = 1; f <= obj.frameCount[s]; ++f) EXPECT_TRUE(inPool(obj.frames[s].at(f).image)) << obj.name;
+    for (const auto& def : engine.characterDefs)
+        for (int s = 1; s <= 36; ++s)
+            for (int f = 1; f <= def.frameCount[s]; ++f) EXPECT_TRUE(inPool(def.frames[s].at(f).image)) << def.name;
+    // The second language has a line for every line of the main one, so a reference
+    // never falls off the end of a list after switching.
+    EXPECT_EQ(engine.languages[1].name, "deutsch");
+    for (int k = 1; k <= 9; ++k)
+        EXPECT_EQ(engine.languages[1].lists[k].size(), engine.mainLanguage.lists[k].size()) << "list " << k;
 }
 
 }  // namespace
