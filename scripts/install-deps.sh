@@ -14,7 +14,8 @@ PACKAGES=(
   nlohmann-json3-dev
   libfreetype-dev fonts-dejavu-core
   zip unzip
-  xvfb
+  xvfb xdotool
+  python3-websocket chromium tidy
 )
 
 missing=()

@@ -95,6 +95,18 @@ std::optional<std::string> applyDumpState(CommandLine& line, const std::string& 
     return std::nullopt;
 }
 
+std::optional<std::string> applyRecord(CommandLine& line, const std::string& value) {
+    if (auto error = requireText("--record", value)) return error;
+    line.recordFile = value;
+    return std::nullopt;
+}
+
+std::optional<std::string> applyReport(CommandLine& line, const std::string& value) {
+    if (auto error = requireText("--report", value)) return error;
+    line.reportDir = value;
+    return std::nullopt;
+}
+
 struct ValueOption {
     std::string_view name;
     Applier apply;
@@ -108,6 +120,8 @@ constexpr ValueOption kValueOptions[] = {
     {"--input", applyInput},
     {"--screenshot", applyScreenshot},
     {"--dump-state", applyDumpState},
+    {"--record", applyRecord},
+    {"--report", applyReport},
 };
 
 template <class Table>
@@ -220,10 +234,15 @@ Runtime options:
   --log FILE|-            mirror every console line to FILE (- = standard output), UTF-8
   --exec LINE             execute a script command line after start-up (repeatable)
   --input FILE            replay input from FILE, one event a line:
-                            STEP move X Y | STEP down left|right X Y | STEP up left|right X Y
+                            STEP move X Y | STEP down|up left|right|middle X Y
                             STEP wheel up|down | STEP key NAME | STEP type TEXT
+                            STEP keydown NAME | STEP keyup NAME | STEP char CODE
+                            (a first line "seed N" sets the random seed)
   --screenshot STEP:FILE  write the frame shown after STEP as PNG (repeatable)
   --dump-state FILE       write the game state as JSON when the program ends
+  --record FILE           write the input routed to the game to FILE, in the --input
+                          format, with the random seed on its first line
+  --report DIR            write a playthrough report (DIR/index.html and pictures)
 
 Exit codes: 0 normal end, 1 start-up failure, 2 bad command line.
 )";

@@ -44,6 +44,7 @@ public:
             FrameResult frame = draw ? renderFrame(engine_, canvas) : FrameResult{};
             if (draw) changed_ = false;
             takeScreenshots();
+            takeReportPicture(canvas);
             if (last) break;
             runDueSteps();
             const PresentTiming timing = timedFinish(canvas, frame);
@@ -67,8 +68,14 @@ private:
             if (event.kind == InputKind::closeRequest)
                 engine_.sim.terminateRequested = true;
             else
-                dispatchInput(engine_, event);
+                route(event);
         }
+    }
+
+    // Every input event reaches the game here, from the window or a replay.
+    void route(const InputEvent& event) {
+        if (options_.recorder) options_.recorder->record(engine_.sim.stepCount, event);
+        dispatchInput(engine_, event);
     }
 
     // Headless frames make pixels only for a screenshot of this frame or of the next
@@ -83,6 +90,7 @@ private:
             return canvas;
         // The picture a blending room change starts from is taken now or never.
         if (engine_.schedule.captureRequested) return canvas;
+        if (options_.report && options_.report->pictureWanted(engine_)) return canvas;
         return nullptr;
     }
 
@@ -93,6 +101,12 @@ private:
             writeScreenshot(shots[nextShot_].file);
             ++nextShot_;
         }
+    }
+
+    void takeReportPicture(Canvas* canvas) {
+        if (!canvas || !options_.report || !options_.report->pictureDue(engine_)) return;
+        int width = engine_.displayWidth, height = engine_.displayHeight;
+        options_.report->takePicture(engine_, width, height, canvas->readPixels(-1, 0, 0, width, height));
     }
 
     void writeScreenshot(const std::string& file) {
@@ -113,7 +127,8 @@ private:
         if (!session_.window || session_.headless || last) return true;
         const auto& shots = options_.screenshots;
         const bool shotDue = nextShot_ < shots.size() && shots[nextShot_].step <= engine_.sim.stepCount;
-        return changed_ || shotDue || drewTargetFrame_;
+        const bool pictureDue = options_.report && options_.report->pictureWanted(engine_);
+        return changed_ || shotDue || drewTargetFrame_ || pictureDue;
     }
 
     void runDueSteps() {
@@ -127,16 +142,18 @@ private:
         fullFrame_ = due >= kMaxStepsPerFrame;
         if (options_.maxSteps)
             due = static_cast<int>(std::min<int64_t>(due, *options_.maxSteps - engine_.sim.stepCount));
-        auto report = [this](const std::string& message) { reportRunError(session_, message); };
+        auto onError = [this](const std::string& message) { reportRunError(session_, message); };
         for (int i = 0; i < due && !engine_.sim.terminateRequested; ++i) {
             deliverReplay();
-            if (!runStep(engine_, report)) break;  // a conversion error ends this frame's steps
+            const bool completed = runStep(engine_, onError);
+            if (options_.report) options_.report->afterStep(engine_);
+            if (!completed) break;  // a conversion error ends this frame's steps
         }
     }
 
     void deliverReplay() {
         if (!options_.replay) return;
-        for (const InputEvent& event : options_.replay->takeDue(engine_.sim.stepCount)) dispatchInput(engine_, event);
+        for (const InputEvent& event : options_.replay->takeDue(engine_.sim.stepCount)) route(event);
     }
 
     // The frame rate the status line shows and the menu's first opening reads: frames

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/input_record.h"
 #include "app/input_replay.h"
+#include "app/play_report.h"
 #include "app/startup.h"
 
 namespace tessaly {
@@ -23,6 +25,8 @@ struct FrameLoopOptions {
     std::vector<ScreenshotRequest> screenshots;
     InputReplay* replay = nullptr;
     const volatile std::sig_atomic_t* stopSignal = nullptr;
+    InputRecorder* recorder = nullptr;  // --record: every routed event is written
+    PlayReport* report = nullptr;       // --report: watches each step, takes pictures
 };
 
 // Runs until the game ends (steps reached, quit, window closed, close request, signal).

@@ -73,8 +73,10 @@ std::string parseMove(const std::vector<std::string_view>& w, std::vector<InputE
 
 std::string parseButton(InputKind kind, const std::vector<std::string_view>& w, std::vector<InputEvent>& out) {
     InputEvent event = eventOf(kind);
-    if (w.size() < 3 || (w[2] != "left" && w[2] != "right")) return "expected left or right";
-    event.button = w[2] == "left" ? 1 : 2;
+    constexpr std::string_view kButtons[] = {"left", "right", "middle"};
+    auto name = w.size() < 3 ? std::end(kButtons) : std::find(std::begin(kButtons), std::end(kButtons), w[2]);
+    if (name == std::end(kButtons)) return "expected left, right or middle";
+    event.button = static_cast<int>(name - std::begin(kButtons)) + 1;
     std::string error = parsePoint(w, 3, event);
     if (error.empty()) out.push_back(event);
     return error;
@@ -109,6 +111,24 @@ std::string parseKey(const std::vector<std::string_view>& w, std::vector<InputEv
     return {};
 }
 
+// A key held down or let go alone, as a recording of play writes keys.
+std::string parseKeyAlone(InputKind kind, const std::vector<std::string_view>& w, std::vector<InputEvent>& out) {
+    int code = w.size() == 3 ? virtualKeyOf(w[2]) : 0;
+    if (code == 0) return "expected a key name such as escape, return, space, f1, a, 7 or vk186";
+    InputEvent event = eventOf(kind);
+    event.virtualKey = code;
+    out.push_back(event);
+    return {};
+}
+
+std::string parseKeyDown(const std::vector<std::string_view>& w, std::vector<InputEvent>& out) {
+    return parseKeyAlone(InputKind::keyDown, w, out);
+}
+
+std::string parseKeyUp(const std::vector<std::string_view>& w, std::vector<InputEvent>& out) {
+    return parseKeyAlone(InputKind::keyUp, w, out);
+}
+
 std::string parseType(const std::vector<std::string_view>& w, std::vector<InputEvent>& out) {
     if (w.size() != 3) return "expected the text to type";
     auto text = utf8ToCp1252(w[2]);
@@ -124,10 +144,23 @@ struct EventKind {
     EventParser parse;
 };
 
+// One character by its Windows-1252 code, for texts "type" cannot carry (a blank).
+std::string parseChar(const std::vector<std::string_view>& w, std::vector<InputEvent>& out) {
+    int code = 0;
+    if (w.size() != 3 || !toNumber(w[2], code) || code < 1 || code > 255) return "expected a character code from 1 to 255";
+    InputEvent event = eventOf(InputKind::text);
+    event.text = std::string(1, static_cast<char>(code));
+    out.push_back(event);
+    return {};
+}
+
 constexpr EventKind kKinds[] = {
     {"move", parseMove},   {"down", parseDown}, {"up", parseUp},
     {"wheel", parseWheel}, {"key", parseKey},   {"type", parseType},
+    {"keydown", parseKeyDown}, {"keyup", parseKeyUp}, {"char", parseChar},
 };
+
+constexpr std::string_view kSeedWord = "seed";
 
 std::string parseLine(std::string_view line, int64_t& step, std::vector<InputEvent>& out) {
     std::vector<std::string_view> w = words(line, 16);
@@ -151,7 +184,20 @@ int virtualKeyOf(std::string_view name) {
     if (lower.size() >= 2 && lower[0] == 'f' && toNumber(std::string_view(lower).substr(1), number) && number >= 1 &&
         number <= 12)
         return 111 + number;
+    // Any other key by its code, as recordings write keys without a name.
+    if (lower.size() >= 3 && lower.compare(0, 2, "vk") == 0 && toNumber(std::string_view(lower).substr(2), number) &&
+        number >= 1 && number <= 255)
+        return number;
     return 0;
+}
+
+std::string keyNameOf(int virtualKey) {
+    if (virtualKey >= 'A' && virtualKey <= 'Z') return std::string(1, static_cast<char>(virtualKey - 'A' + 'a'));
+    if (virtualKey >= '0' && virtualKey <= '9') return std::string(1, static_cast<char>(virtualKey));
+    if (virtualKey >= 112 && virtualKey <= 123) return "f" + std::to_string(virtualKey - 111);
+    for (const NamedKey& key : kKeys)
+        if (key.code == virtualKey) return std::string(key.name);
+    return "vk" + std::to_string(virtualKey);
 }
 
 std::optional<InputReplay> InputReplay::parse(std::string_view text, const std::string& fileName, std::string& error) {
@@ -163,6 +209,17 @@ std::optional<InputReplay> InputReplay::parse(std::string_view text, const std::
         std::string_view line = trimView(text.substr(0, end));
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         if (line.empty() || line.front() == '#') continue;
+        if (line.substr(0, kSeedWord.size()) == kSeedWord) {
+            std::vector<std::string_view> w = words(line, 3);
+            uint32_t seed = 0;
+            if (w.size() != 2 || w[0] != kSeedWord || !toNumber(w[1], seed) || replay.seed_ || !replay.events_.empty()) {
+                error = fileName + ", line " + std::to_string(lineNumber) +
+                        ": a seed line is \"seed N\" (0 to 4294967295), once, before the first event";
+                return std::nullopt;
+            }
+            replay.seed_ = seed;
+            continue;
+        }
         int64_t step = 0;
         std::vector<InputEvent> events;
         std::string problem = parseLine(line, step, events);

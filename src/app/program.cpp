@@ -9,7 +9,9 @@
 #include "app/config_dialog.h"
 #include "app/frame_driver.h"
 #include "app/graphics.h"
+#include "app/input_record.h"
 #include "app/input_replay.h"
+#include "app/play_report.h"
 #include "app/startup.h"
 #include "app/state_dump.h"
 #include "save/save_game.h"
@@ -38,6 +40,12 @@ void installInterpreter(Engine& engine) {
 
 int badCommandLine(const std::string& message) {
     std::cerr << "tessaly: " << message << "\n\n" << usageText();
+    return kExitBadCommandLine;
+}
+
+// A file or folder the command line names for output that cannot be made.
+int unusableOutput(const std::string& message) {
+    std::cerr << "tessaly: " << message << "\n";
     return kExitBadCommandLine;
 }
 
@@ -146,13 +154,19 @@ private:
         return kExitStartupFailure;
     }
 
-    int play(const CommandLine& line) {
+    int play(CommandLine line) {
         session_.headless = line.headless;
         std::string error;
         if (line.logFile && !log_.open(*line.logFile, error)) return startupError(error);
-        session_.engine->services.consoleSink = [this](const std::string& text) { log_.write(text); };
+        session_.engine->services.consoleSink = [this](const std::string& text) {
+            log_.write(text);
+            if (report_) report_->consoleLine(session_.engine->sim.stepCount, text);
+        };
         std::optional<InputReplay> replay;
         if (line.inputFile && !(replay = InputReplay::load(*line.inputFile, error))) return startupError(error);
+        // A recording replays with the seed it was made with, unless --seed says otherwise.
+        if (replay && replay->seed() && !line.seed) line.seed = replay->seed();
+        if (auto failure = openRecordAndReport(line)) return unusableOutput(*failure);
         installInterpreter(*session_.engine);
         if (!execLines_.empty() && !session_.engine->services.runCommandLine)
             return startupError("--exec needs the script interpreter, which this build does not have");
@@ -168,11 +182,39 @@ private:
             return stopped ? kExitOk : kExitStartupFailure;
         }
         runExecLines(session_, execLines_);
+        if (recorder_.isOpen()) recorder_.writeSeed(session_.seed);
+        if (report_) report_->start(*session_.engine, screenshotSteps(line));
         FrameLoopOptions options{line.steps, line.screenshots, replay ? &*replay : nullptr, stopSignal_};
+        if (recorder_.isOpen()) options.recorder = &recorder_;
+        options.report = report_.get();
         bool ok = runFrameLoop(session_, options);
         ok = dumpState(line) && ok;
+        ok = finishReport() && ok;
         shutdownGame(session_);
         return ok ? kExitOk : kExitStartupFailure;
+    }
+
+    // The files --record and --report write are made before the game starts, so a place
+    // that cannot be written ends the program at once, not after the whole run.
+    std::optional<std::string> openRecordAndReport(const CommandLine& line) {
+        if (line.recordFile)
+            if (auto error = recorder_.open(*line.recordFile)) return error;
+        if (!line.reportDir) return std::nullopt;
+        report_ = std::make_unique<PlayReport>();
+        return report_->open(*line.reportDir);
+    }
+
+    static std::vector<int64_t> screenshotSteps(const CommandLine& line) {
+        std::vector<int64_t> steps;
+        for (const ScreenshotRequest& shot : line.screenshots) steps.push_back(shot.step);
+        return steps;
+    }
+
+    bool finishReport() {
+        if (!report_) return true;
+        auto error = report_->finish(*session_.engine);
+        if (error) std::cerr << "tessaly: " << *error << "\n";
+        return !error;
     }
 
     // A failed check: message box (standard error when headless) and the console log.
@@ -191,6 +233,8 @@ private:
     const volatile std::sig_atomic_t* stopSignal_;
     std::vector<std::string> execLines_;
     LogMirror log_;
+    InputRecorder recorder_;
+    std::unique_ptr<PlayReport> report_;
     Session session_;
 };
 

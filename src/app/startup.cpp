@@ -136,7 +136,8 @@ void removeTree(const fs::path& dir) {
 
 Failure resetAtLaunch(Startup& s) {
     Engine& e = s.engine;
-    e.random.seed(s.line.seed ? *s.line.seed : s.session.headless ? 0u : std::random_device{}());
+    s.session.seed = s.line.seed ? *s.line.seed : s.session.headless ? 0u : std::random_device{}();
+    e.random.seed(s.session.seed);
     e.gameDir = s.gameDir.string();
     e.sim.pendingRoomCommand.clear();
     for (Rrecentnum& recent : e.recentNumbers) recent = Rrecentnum{};

@@ -31,6 +31,7 @@ struct Session {
     std::unique_ptr<AudioService> audio;  // the device, or the silent service
     std::unique_ptr<VideoService> video;
     bool headless = false;
+    uint32_t seed = 0;     // the random seed the game started with
     bool running = false;  // start-up completed; shutdown has work to do
     // Set by SIGINT/SIGTERM; a running extraction ends when it is set.
     const volatile std::sig_atomic_t* stopSignal = nullptr;

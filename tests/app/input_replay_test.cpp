@@ -75,7 +75,7 @@ TEST(InputReplay, ErrorsNameTheFileAndLine) {
         "5 move 1",
         "5 move 1 2 3",
         "5 move a b",
-        "5 down middle 1 2",
+        "5 down centre 1 2",
         "5 down left 1",
         "5 wheel left",
         "5 key",
