@@ -263,7 +263,7 @@ std::string PlayReport::page(const Engine& engine) const {
           << "\">\n<figure>\n";
         if (!e.picture.empty())
             o << "<img src=\"" << e.picture << "\" alt=\"Step " << e.pictureStep << ": " << text << "\" width=\""
-              << engine.displayWidth << "\" height=\"" << engine.displayHeight << "\" loading=\"lazy\">\n";
+              << engine.displayWidth << "\" height=\"" << engine.displayHeight << "\">\n";
         else
             o << "<p class=\"nopicture\">(no picture)</p>\n";
         o << "<figcaption><span class=\"step\">step " << e.step << "</span><span class=\"kind\">" << e.kind

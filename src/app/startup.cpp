@@ -309,9 +309,9 @@ void disconnectWindow(Engine& engine) {
     engine.services.errorMessage = nullptr;
 }
 
-// Headless runs open the offscreen surface only when a screenshot needs pictures.
+// Headless runs open the offscreen surface only when screenshots or a report need pictures.
 Failure startGraphics(Startup& s) {
-    bool needWindow = !s.session.headless || !s.line.screenshots.empty();
+    bool needWindow = !s.session.headless || !s.line.screenshots.empty() || s.line.reportDir;
     if (needWindow) {
         if (!graphicsAvailable()) return fail(s.session.headless ? kScreenshotsNeedGraphics : kGraphicsFailure);
         const LaunchSwitches& switches = s.engine.sim.switches;

@@ -4,6 +4,7 @@ in headless Chromium, where it checks what the page shows and that the keys move
 the pictures of the timeline. Leaves the report and a screenshot of the page in OUT_DIR.
 
 usage: check_report_page.py TESSALY GAME_DIR INPUT_FILE STEPS OUT_DIR
+STEPS "ending" takes the step of the input file's "# ending N" line.
 """
 import base64
 import json
@@ -22,7 +23,17 @@ def fail(message):
     sys.exit(1)
 
 
+def ending_step(input_file):
+    for line in open(input_file, encoding="utf-8"):
+        words = line.split()
+        if words[:2] == ["#", "ending"] and len(words) == 3:
+            return words[2]
+    fail(input_file + " has no '# ending STEP' line")
+
+
 def make_report(program, game, input_file, steps, out):
+    if steps == "ending":
+        steps = ending_step(input_file)
     shutil.rmtree(out, ignore_errors=True)
     args = [program, "--headless", "--steps", steps, "--report", out, "--dump-state", os.path.join(out, "state.json")]
     if input_file != "-":
