@@ -85,7 +85,11 @@ std::string poolExtension(std::string_view fileName, bool fourLetterRule) {
     size_t keep = 3;
     if (fourLetterRule && !(fileName.size() >= 4 && fileName[fileName.size() - 4] == '.')) keep = 4;
     keep = std::min(keep, fileName.size());
-    return toLower(fileName.substr(fileName.size() - keep));
+    std::string_view extension = fileName.substr(fileName.size() - keep);
+    // A two-letter extension ("theme.xm") leaves its dot, or more, in the kept characters;
+    // kept, it would name "theme..xm" on disk.
+    if (const size_t dot = extension.rfind('.'); dot != std::string_view::npos) extension.remove_prefix(dot + 1);
+    return toLower(extension);
 }
 
 }  // namespace tessaly
