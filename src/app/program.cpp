@@ -1,6 +1,10 @@
 #include "app/program.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -39,6 +43,36 @@ void installInterpreter(Engine& engine) {
 int badCommandLine(const std::string& message) {
     std::cerr << "tessaly: " << message << "\n\n" << usageText();
     return kExitBadCommandLine;
+}
+
+// Why a file named for output (--dump-state, --screenshot) could not be written at the
+// end of the run, checked before the game starts; nullopt when it can be.
+std::optional<std::string> unwritableOutput(const std::string& option, const std::string& target) {
+    const fs::path file(target);
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    std::string problem;
+    if (fs::is_directory(status)) {
+        problem = "it is a folder";
+    } else if (fs::exists(status)) {
+        if (::access(file.c_str(), W_OK) != 0) problem = std::strerror(errno);
+    } else {
+        const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+        if (!fs::is_directory(folder, ec))
+            problem = "the folder " + folder.string() + " does not exist";
+        else if (::access(folder.c_str(), W_OK | X_OK) != 0)
+            problem = "the folder " + folder.string() + " cannot be written (" + std::strerror(errno) + ")";
+    }
+    if (problem.empty()) return std::nullopt;
+    return option + " " + target + ": cannot be written: " + problem;
+}
+
+std::optional<std::string> unwritableOutputs(const CommandLine& line) {
+    if (line.dumpStateFile)
+        if (auto problem = unwritableOutput("--dump-state", *line.dumpStateFile)) return problem;
+    for (const ScreenshotRequest& shot : line.screenshots)
+        if (auto problem = unwritableOutput("--screenshot", shot.file)) return problem;
+    return std::nullopt;
 }
 
 fs::path gameFolder(const CommandLine& line) {
@@ -126,16 +160,18 @@ public:
             if (!converted) return badCommandLine("--exec '" + exec + "' holds a character the game cannot use");
             execLines_.push_back(*converted);
         }
+        // Outputs and the replay are part of the command line: a mistake in them ends the
+        // run before the game starts, not after it.
+        if (auto problem = unwritableOutputs(line)) return badCommandLine(*problem);
+        std::string error;
+        if (line.inputFile && !(replay_ = InputReplay::load(*line.inputFile, error))) return badCommandLine(error);
         if (line.config) return configure(line);
         return play(line);
     }
 
 private:
     int configure(const CommandLine& line) {
-        std::string error;
-        std::optional<InputReplay> replay;
-        if (line.inputFile && !(replay = InputReplay::load(*line.inputFile, error))) return startupError(error);
-        ConfigDialogOptions options{line.headless, replay ? &*replay : nullptr, std::nullopt};
+        ConfigDialogOptions options{line.headless, replay_ ? &*replay_ : nullptr, std::nullopt};
         if (!line.screenshots.empty()) options.screenshot = line.screenshots.back().file;
         if (line.dataFile) options.dataFile = *line.dataFile;
         return runConfigDialog(gameFolder(line), options);
@@ -151,8 +187,6 @@ private:
         std::string error;
         if (line.logFile && !log_.open(*line.logFile, error)) return startupError(error);
         session_.engine->services.consoleSink = [this](const std::string& text) { log_.write(text); };
-        std::optional<InputReplay> replay;
-        if (line.inputFile && !(replay = InputReplay::load(*line.inputFile, error))) return startupError(error);
         installInterpreter(*session_.engine);
         if (!execLines_.empty() && !session_.engine->services.runCommandLine)
             return startupError("--exec needs the script interpreter, which this build does not have");
@@ -168,7 +202,7 @@ private:
             return stopped ? kExitOk : kExitStartupFailure;
         }
         runExecLines(session_, execLines_);
-        FrameLoopOptions options{line.steps, line.screenshots, replay ? &*replay : nullptr, stopSignal_};
+        FrameLoopOptions options{line.steps, line.screenshots, replay_ ? &*replay_ : nullptr, stopSignal_};
         bool ok = runFrameLoop(session_, options);
         ok = dumpState(line) && ok;
         shutdownGame(session_);
@@ -190,6 +224,7 @@ private:
 
     const volatile std::sig_atomic_t* stopSignal_;
     std::vector<std::string> execLines_;
+    std::optional<InputReplay> replay_;
     LogMirror log_;
     Session session_;
 };
