@@ -1,9 +1,10 @@
-// Cost of one frame showing a very long text, over the same frame of an empty room: a
-// 1 MB speech (the off-screen voice's text, laid out in lines above its place), a 1 MB
-// text output without a blank, and a 100 KB row of a text scene. Each is drawn through
-// renderFrame and finishFrame on the headless offscreen canvas; the figure is the wall
-// time of the frame (best of a few) and the growth of the process's peak memory over the
-// empty room's frames. Targets: under 20 ms and under 64 MiB each.
+// Cost of one frame showing a very long text in an empty room: a 1 MB speech (the
+// off-screen voice's text, laid out in lines above its place), a 1 MB text output without
+// a blank, and a 100 KB row of a text scene. Each is drawn through renderFrame and
+// finishFrame on the headless offscreen canvas, a new text every frame; the figure is the
+// wall time of the frame (best of a few; the text is made before the clock starts) and
+// the growth of the process's peak memory over frames of the same text kept short.
+// Targets: under 20 ms and under 64 MiB each.
 //
 //   tessaly_bench_text [ROUNDS]
 #include <sys/wait.h>
@@ -75,18 +76,22 @@ std::string words(size_t bytes) {
     return text;
 }
 
-void showSpeech(Engine& engine) {
-    engine.text.offSpeech.text = words(1 << 20);
+// Each scene shows its text of the given size; `variant` changes the text's first
+// character, so that every measured frame has a draw list of its own to draw.
+void showSpeech(Engine& engine, size_t bytes, int variant) {
+    engine.text.offSpeech.text = words(bytes);
+    engine.text.offSpeech.text[0] = char('A' + variant % 26);
     engine.text.offSpeech.x = kWidth / 2;
     engine.text.offSpeech.y = kHeight - 40;
     engine.text.offSpeech.font = 1;
     engine.schedule.offSpeechTicks = 1000;
 }
 
-void showTextOutput(Engine& engine) {
-    const int slot = engine.textLines.add();
-    RTextline& line = engine.textLines[slot];
-    line.text = std::string(1 << 20, 'x');
+void showTextOutput(Engine& engine, size_t bytes, int variant) {
+    if (engine.textLines.size() < 1) engine.textLines.add();
+    RTextline& line = engine.textLines[1];
+    line.text = std::string(bytes, 'x');
+    line.text[0] = char('A' + variant % 26);
     line.sourceText = line.text;
     line.visible = true;
     line.fadeAlpha = 255;
@@ -96,24 +101,26 @@ void showTextOutput(Engine& engine) {
     line.color = 0xFFFFFF;
 }
 
-void showSceneRow(Engine& engine) {
+void showSceneRow(Engine& engine, size_t bytes, int variant) {
     Rtextmode& t = engine.textmode;
     t.active = true;
-    t.ready = true;
+    t.machineState = 2;  // the choices are shown
     t.choiceCount = 1;
-    t.choiceTexts[1] = "1" + words(100 << 10);
+    t.choiceTexts[1] = "1" + words(bytes);
+    t.choiceTexts[1][1] = char('A' + variant % 26);
     t.areaWidth = kWidth;
-    t.fadeCounter = 1000;
+    engine.schedule.textSceneFade.alpha = 255;
 }
 
 struct TextScene {
     const char* name;
-    void (*show)(Engine&);
+    void (*show)(Engine&, size_t bytes, int variant);
+    size_t bytes;
 };
 constexpr TextScene kScenes[] = {
-    {"1 MB speech:", showSpeech},
-    {"1 MB textout:", showTextOutput},
-    {"100 KB text-scene row:", showSceneRow},
+    {"1 MB speech:", showSpeech, 1 << 20},
+    {"1 MB textout:", showTextOutput, 1 << 20},
+    {"100 KB text-scene row:", showSceneRow, 100 << 10},
 };
 
 struct Figures {
@@ -141,12 +148,18 @@ Figures measure(const TextScene& scene, int rounds) {
         canvas.readPixels(-1, 0, 0, 1, 1);  // waits for the frame
         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     };
-    for (int i = 0; i < 5; ++i) frame();
+    // The warm-up shows the same kind of text, short, so that the glyph texture and the
+    // drawing state are in use before the long text comes.
+    for (int i = 0; i < 5; ++i) {
+        scene.show(engine, 64, i);
+        frame();
+    }
     const long emptyPeak = peakKiB();
-    scene.show(engine);
     Figures figures;
     for (int i = 0; i < rounds; ++i) {
+        scene.show(engine, scene.bytes, i);
         const double ms = frame();
+        if (std::getenv("TEXT_BENCH_VERBOSE")) std::fprintf(stderr, "%s frame %d: %.3f ms\n", scene.name, i, ms);
         figures.ms = figures.ms < 0 ? ms : std::min(figures.ms, ms);
     }
     figures.mib = double(peakKiB() - emptyPeak) / 1024.0;
