@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz/ and runs one of them:
 #   bash scripts/fuzz.sh TARGET [SECONDS]
-# TARGET: reader, image_decoders, script, save or sound_files. One process, niced; the
+# TARGET: reader, image_decoders, script, save, sound_files or text_layout. One process, niced; the
 # corpus grows in build-fuzz/corpus/TARGET (the seeds are only read), findings land in
 # build-fuzz/artifacts/TARGET/, the log in build-fuzz/logs/TARGET.log.
+# Needs clang and its sanitizer runtimes (Debian 12: apt-get install clang
+# libclang-rt-14-dev); the normal build and tests do not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:?usage: fuzz.sh TARGET [SECONDS]}
@@ -16,6 +18,7 @@ case $target in
   script) seeds=(fuzz/corpus/script) max_len=140000 ;;
   save) seeds=(fuzz/corpus/save) max_len=16384 ;;
   sound_files) seeds=(fuzz/corpus/sound_files) max_len=16384 ;;
+  text_layout) seeds=() max_len=4096 ;;
   *) echo "fuzz.sh: unknown target '$target'" >&2; exit 2 ;;
 esac
 

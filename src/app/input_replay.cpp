@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
-#include <fstream>
 
 #include "app/encoding.h"
 #include "app/graphics.h"
+#include "platform/files.h"
 #include "world/text.h"
 
 namespace tessaly {
@@ -20,12 +19,15 @@ struct NamedKey {
     int code;
 };
 
+// The names documented for --input first; the others are kept as aliases.
 constexpr NamedKey kKeys[] = {
-    {"backspace", 8}, {"tab", 9},     {"return", 13}, {"enter", 13}, {"shift", 16},     {"control", 17},
-    {"alt", 18},      {"pause", 19},  {"escape", 27}, {"space", 32}, {"pageup", 33},    {"pagedown", 34},
-    {"end", 35},      {"home", 36},   {"left", 37},   {"up", 38},    {"right", 39},     {"down", 40},
-    {"insert", 45},   {"delete", 46}, {"add", 107},   {"plus", 107}, {"subtract", 109}, {"minus", 109},
-    {"console", 220}, {"backslash", 220},
+    {"backspace", 8},   {"tab", 9},       {"return", 13},   {"shift", 16},      {"ctrl", 17},     {"alt", 18},
+    {"pause", 19},      {"escape", 27},   {"space", 32},    {"pageup", 33},     {"pagedown", 34}, {"end", 35},
+    {"home", 36},       {"left", 37},     {"up", 38},       {"right", 39},      {"down", 40},     {"insert", 45},
+    {"delete", 46},     {"kp_plus", 107}, {"kp_minus", 109}, {"grave", 220},    {"backslash", 220},
+    // aliases
+    {"enter", 13},      {"control", 17},  {"add", 107},     {"plus", 107},      {"subtract", 109}, {"minus", 109},
+    {"console", 220},
 };
 
 std::vector<std::string_view> words(std::string_view line, size_t maxWords) {
@@ -101,7 +103,7 @@ std::string parseWheel(const std::vector<std::string_view>& w, std::vector<Input
 std::string parseKey(const std::vector<std::string_view>& w, std::vector<InputEvent>& out) {
     int code = w.size() == 3 ? virtualKeyOf(w[2]) : 0;
     if (code == 0 && w.size() == 3) code = virtualKeyByDisplayName(std::string(w[2]));
-    if (code == 0) return "expected a key name such as escape, return, space, f1, a or 7";
+    if (code == 0) return "expected a key name such as escape, return, space, f1, a, 7, grave or kp_plus";
     InputEvent down = eventOf(InputKind::keyDown);
     down.virtualKey = code;
     InputEvent up = down;
@@ -200,9 +202,61 @@ std::string keyNameOf(int virtualKey) {
     return "vk" + std::to_string(virtualKey);
 }
 
+namespace {
+
+constexpr uint8_t kKeyStroke = 0xFF;
+static_assert(sizeof(InputReplay::Packed) == 24);
+
+bool isKeyStroke(const std::vector<InputEvent>& events) {
+    return events.size() == 2 && events[0].kind == InputKind::keyDown && events[1].kind == InputKind::keyUp &&
+           events[0].virtualKey == events[1].virtualKey;
+}
+
+}  // namespace
+
+void InputReplay::append(int64_t step, const std::vector<InputEvent>& events) {
+    if (isKeyStroke(events)) {
+        events_.push_back({step, 0, 0, static_cast<uint16_t>(events[0].virtualKey), kKeyStroke, 0});
+        return;
+    }
+    for (const InputEvent& event : events) {
+        Packed packed{step, event.x, event.y, static_cast<uint16_t>(event.virtualKey), static_cast<uint8_t>(event.kind),
+                      static_cast<int8_t>(event.kind == InputKind::wheel ? event.wheel : event.button)};
+        if (event.kind == InputKind::text) {
+            // The file is at most 64 MB, so offsets and lengths fit.
+            packed.x = static_cast<int32_t>(texts_.size());
+            packed.y = static_cast<int32_t>(event.text.size());
+            texts_ += event.text;
+        }
+        events_.push_back(packed);
+    }
+}
+
+void InputReplay::unpack(const Packed& packed, std::vector<InputEvent>& out) const {
+    InputEvent event;
+    event.virtualKey = packed.virtualKey;
+    if (packed.kind == kKeyStroke) {
+        event.kind = InputKind::keyDown;
+        out.push_back(event);
+        event.kind = InputKind::keyUp;
+        out.push_back(event);
+        return;
+    }
+    event.kind = static_cast<InputKind>(packed.kind);
+    if (event.kind == InputKind::text) {
+        event.text = texts_.substr(static_cast<size_t>(packed.x), static_cast<size_t>(packed.y));
+    } else {
+        event.x = packed.x;
+        event.y = packed.y;
+        (event.kind == InputKind::wheel ? event.wheel : event.button) = packed.detail;
+    }
+    out.push_back(std::move(event));
+}
+
 std::optional<InputReplay> InputReplay::parse(std::string_view text, const std::string& fileName, std::string& error) {
     InputReplay replay;
-    int lineNumber = 0;
+    int64_t lineNumber = 0;
+    std::vector<InputEvent> events;
     while (!text.empty()) {
         ++lineNumber;
         size_t end = text.find('\n');
@@ -221,42 +275,47 @@ std::optional<InputReplay> InputReplay::parse(std::string_view text, const std::
             continue;
         }
         int64_t step = 0;
-        std::vector<InputEvent> events;
+        events.clear();
         std::string problem = parseLine(line, step, events);
         if (!problem.empty()) {
             error = fileName + ", line " + std::to_string(lineNumber) + ": " + problem;
             return std::nullopt;
         }
-        for (InputEvent& event : events) replay.events_.push_back({step, std::move(event)});
+        replay.append(step, events);
     }
-    std::stable_sort(replay.events_.begin(), replay.events_.end(),
-                     [](const ReplayEvent& a, const ReplayEvent& b) { return a.step < b.step; });
+    auto byStep = [](const Packed& a, const Packed& b) { return a.step < b.step; };
+    // Files written step by step need no sorting (nor the sort's buffer).
+    if (!std::is_sorted(replay.events_.begin(), replay.events_.end(), byStep))
+        std::stable_sort(replay.events_.begin(), replay.events_.end(), byStep);
+    replay.events_.shrink_to_fit();
     return replay;
 }
 
 std::optional<InputReplay> InputReplay::load(const std::string& fileName, std::string& error) {
-    std::error_code ec;
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in || std::filesystem::is_directory(fileName, ec)) {
-        error = fileName + ": cannot be read";
+    std::string reason;
+    const std::optional<std::string> text = readSmallFile(fileName, kMaxReplayBytes, reason);
+    if (!text) {
+        error = fileName + ": cannot be read as an input replay: " + reason;
         return std::nullopt;
     }
-    std::string text;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, static_cast<size_t>(in.gcount()));
-        if (text.size() > kMaxReplayBytes) {
-            error = fileName + ": too large for an input replay";
-            return std::nullopt;
-        }
-    }
-    return parse(text, fileName, error);
+    return parse(*text, fileName, error);
 }
 
 std::vector<InputEvent> InputReplay::takeDue(int64_t stepsRun) {
     std::vector<InputEvent> due;
-    while (next_ < events_.size() && events_[next_].step <= stepsRun) due.push_back(events_[next_++].event);
+    while (next_ < events_.size() && events_[next_].step <= stepsRun) unpack(events_[next_++], due);
     return due;
+}
+
+std::vector<ReplayEvent> InputReplay::events() const {
+    std::vector<ReplayEvent> all;
+    std::vector<InputEvent> unpacked;
+    for (const Packed& packed : events_) {
+        unpacked.clear();
+        unpack(packed, unpacked);
+        for (InputEvent& event : unpacked) all.push_back({packed.step, std::move(event)});
+    }
+    return all;
 }
 
 }  // namespace tessaly

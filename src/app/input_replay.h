@@ -26,17 +26,33 @@ class InputReplay {
 public:
     // Parses the text of a replay file; the error names the file and the line.
     static std::optional<InputReplay> parse(std::string_view text, const std::string& fileName, std::string& error);
+    // Reads a regular file of at most 64 MB (never waiting on a FIFO) and parses it.
     static std::optional<InputReplay> load(const std::string& fileName, std::string& error);
 
     // Events due once `stepsRun` steps have run, in file order; each is returned once.
     std::vector<InputEvent> takeDue(int64_t stepsRun);
     bool finished() const { return next_ >= events_.size(); }
-    const std::vector<ReplayEvent>& events() const { return events_; }
+    // Every event, as takeDue would return them.
+    std::vector<ReplayEvent> events() const;
+
+    // One event as held: a replay of millions of lines costs 24 bytes a line. A key
+    // stroke (down, then up) is one record; a text's characters live in texts_.
+    struct Packed {
+        int64_t step = 0;
+        int32_t x = 0, y = 0;  // a text event: its offset and length in texts_
+        uint16_t virtualKey = 0;
+        uint8_t kind = 0;  // InputKind, or kKeyStroke
+        int8_t detail = 0;  // button or wheel
+    };
     // The seed of a recording's first line, if it has one.
     std::optional<uint32_t> seed() const { return seed_; }
 
 private:
-    std::vector<ReplayEvent> events_;  // sorted by step, file order kept within a step
+    void append(int64_t step, const std::vector<InputEvent>& events);
+    void unpack(const Packed& packed, std::vector<InputEvent>& out) const;
+
+    std::vector<Packed> events_;  // sorted by step, file order kept within a step
+    std::string texts_;
     size_t next_ = 0;
     std::optional<uint32_t> seed_;
 };

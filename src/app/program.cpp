@@ -1,6 +1,10 @@
 #include "app/program.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -43,10 +47,34 @@ int badCommandLine(const std::string& message) {
     return kExitBadCommandLine;
 }
 
-// A file or folder the command line names for output that cannot be made.
-int unusableOutput(const std::string& message) {
-    std::cerr << "tessaly: " << message << "\n";
-    return kExitBadCommandLine;
+// Why a file named for output (--dump-state, --screenshot) could not be written at the
+// end of the run, checked before the game starts; nullopt when it can be.
+std::optional<std::string> unwritableOutput(const std::string& option, const std::string& target) {
+    const fs::path file(target);
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    std::string problem;
+    if (fs::is_directory(status)) {
+        problem = "it is a folder";
+    } else if (fs::exists(status)) {
+        if (::access(file.c_str(), W_OK) != 0) problem = std::strerror(errno);
+    } else {
+        const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+        if (!fs::is_directory(folder, ec))
+            problem = "the folder " + folder.string() + " does not exist";
+        else if (::access(folder.c_str(), W_OK | X_OK) != 0)
+            problem = "the folder " + folder.string() + " cannot be written (" + std::strerror(errno) + ")";
+    }
+    if (problem.empty()) return std::nullopt;
+    return option + " " + target + ": cannot be written: " + problem;
+}
+
+std::optional<std::string> unwritableOutputs(const CommandLine& line) {
+    if (line.dumpStateFile)
+        if (auto problem = unwritableOutput("--dump-state", *line.dumpStateFile)) return problem;
+    for (const ScreenshotRequest& shot : line.screenshots)
+        if (auto problem = unwritableOutput("--screenshot", shot.file)) return problem;
+    return std::nullopt;
 }
 
 fs::path gameFolder(const CommandLine& line) {
@@ -134,16 +162,19 @@ public:
             if (!converted) return badCommandLine("--exec '" + exec + "' holds a character the game cannot use");
             execLines_.push_back(*converted);
         }
+        // Outputs and the replay are part of the command line: a mistake in them ends the
+        // run before the game starts, not after it.
+        if (auto problem = unwritableOutputs(line)) return badCommandLine(*problem);
+        if (auto problem = openRecordAndReport(line)) return badCommandLine(*problem);
+        std::string error;
+        if (line.inputFile && !(replay_ = InputReplay::load(*line.inputFile, error))) return badCommandLine(error);
         if (line.config) return configure(line);
         return play(line);
     }
 
 private:
     int configure(const CommandLine& line) {
-        std::string error;
-        std::optional<InputReplay> replay;
-        if (line.inputFile && !(replay = InputReplay::load(*line.inputFile, error))) return startupError(error);
-        ConfigDialogOptions options{line.headless, replay ? &*replay : nullptr, std::nullopt};
+        ConfigDialogOptions options{line.headless, replay_ ? &*replay_ : nullptr, std::nullopt};
         if (!line.screenshots.empty()) options.screenshot = line.screenshots.back().file;
         if (line.dataFile) options.dataFile = *line.dataFile;
         return runConfigDialog(gameFolder(line), options);
@@ -162,11 +193,8 @@ private:
             log_.write(text);
             if (report_) report_->consoleLine(session_.engine->sim.stepCount, text);
         };
-        std::optional<InputReplay> replay;
-        if (line.inputFile && !(replay = InputReplay::load(*line.inputFile, error))) return startupError(error);
         // A recording replays with the seed it was made with, unless --seed says otherwise.
-        if (replay && replay->seed() && !line.seed) line.seed = replay->seed();
-        if (auto failure = openRecordAndReport(line)) return unusableOutput(*failure);
+        if (replay_ && replay_->seed() && !line.seed) line.seed = replay_->seed();
         installInterpreter(*session_.engine);
         if (!execLines_.empty() && !session_.engine->services.runCommandLine)
             return startupError("--exec needs the script interpreter, which this build does not have");
@@ -184,7 +212,7 @@ private:
         runExecLines(session_, execLines_);
         if (recorder_.isOpen()) recorder_.writeSeed(session_.seed);
         if (report_) report_->start(*session_.engine, screenshotSteps(line));
-        FrameLoopOptions options{line.steps, line.screenshots, replay ? &*replay : nullptr, stopSignal_};
+        FrameLoopOptions options{line.steps, line.screenshots, replay_ ? &*replay_ : nullptr, stopSignal_};
         if (recorder_.isOpen()) options.recorder = &recorder_;
         options.report = report_.get();
         bool ok = runFrameLoop(session_, options);
@@ -194,8 +222,7 @@ private:
         return ok ? kExitOk : kExitStartupFailure;
     }
 
-    // The files --record and --report write are made before the game starts, so a place
-    // that cannot be written ends the program at once, not after the whole run.
+    // The files --record and --report write are made before the game starts.
     std::optional<std::string> openRecordAndReport(const CommandLine& line) {
         if (line.recordFile)
             if (auto error = recorder_.open(*line.recordFile)) return error;
@@ -232,6 +259,7 @@ private:
 
     const volatile std::sig_atomic_t* stopSignal_;
     std::vector<std::string> execLines_;
+    std::optional<InputReplay> replay_;
     LogMirror log_;
     InputRecorder recorder_;
     std::unique_ptr<PlayReport> report_;

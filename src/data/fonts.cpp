@@ -44,7 +44,8 @@ Failure extractAll(Engine& engine, const fs::path& dir, const std::string& name,
     auto archive = fileIn(dir, name);
     if (!archive) return notFound(shownName);
     if (!engine.services.archive) return shownName + ": no archive service";
-    ExtractResult result = engine.services.archive->extract(*archive, {"*"}, engine.paths.tempDir, engine.archivePassword);
+    ExtractResult result = engine.services.archive->extract(*archive, {"*"}, engine.paths.tempDir,
+                                                            engine.archivePassword, mediaExtractLimits(name));
     for (const std::string& entry : result.refused)
         consoleLog(engine, std::string(1, kEngineMark) + "Entry '" + entry + "' of " + name +
                                " refused: it would leave the temp folder");

@@ -74,10 +74,13 @@ ExtractLimits mediaExtractLimits(std::string_view archiveName) {
         {"gfx.dat", {kMaxImageFileBytes, 4 * kMaxImageFileBytes}},
         {"sfx.dat", {1024 * MB, 2048 * MB}},
         {"music.dat", {1024 * MB, 4096 * MB}},
-        {"fonts.dat", {64 * MB, 256 * MB}},
+        {"fonts.dat", {64 * MB, 256 * MB}},  // one nested archive per font
+        {"font.dat", {16 * MB, 64 * MB}},
     };
     for (const Row& row : rows)
         if (equalsNoCase(archiveName, row.archive)) return row.limits;
+    // A game font's own archive (font.001 ...): its description and glyph bitmaps.
+    if (archiveName.size() > 5 && equalsNoCase(archiveName.substr(0, 5), "font.")) return {16 * MB, 64 * MB};
     return ExtractLimits{};  // videos: 4 GB
 }
 
@@ -85,7 +88,11 @@ std::string poolExtension(std::string_view fileName, bool fourLetterRule) {
     size_t keep = 3;
     if (fourLetterRule && !(fileName.size() >= 4 && fileName[fileName.size() - 4] == '.')) keep = 4;
     keep = std::min(keep, fileName.size());
-    return toLower(fileName.substr(fileName.size() - keep));
+    std::string_view extension = fileName.substr(fileName.size() - keep);
+    // A two-letter extension ("theme.xm") leaves its dot, or more, in the kept characters;
+    // kept, it would name "theme..xm" on disk.
+    if (const size_t dot = extension.rfind('.'); dot != std::string_view::npos) extension.remove_prefix(dot + 1);
+    return toLower(extension);
 }
 
 }  // namespace tessaly

@@ -26,7 +26,8 @@ ExtractLimits mediaExtractLimits(std::string_view archiveName);
 
 // Extension (lower case, without ".") that a pool stores for a file name: the last three
 // characters, or with the four-letter rule (movie pool, music pool of versions 1.1 and
-// 1.2) the last four unless the fourth character from the end is ".".
+// 1.2) the last four unless the fourth character from the end is "."; of these, only what
+// follows a "." ("xm" for "theme.xm").
 std::string poolExtension(std::string_view fileName, bool fourLetterRule);
 
 }  // namespace tessaly

@@ -78,7 +78,7 @@ void builtInMenuEscape(Engine& engine) {
 }
 
 // LOAD, SAVE and NEW close the menu without a fade. False when the slot names could not
-// be written: the action then does not go on.
+// be written: SAVE then does not go on, since the name typed for the slot would be lost.
 bool closeMenuAtOnce(Engine& engine) {
     engine.sim.menuOpen = false;
     setOutputPaused(engine, false);
@@ -89,13 +89,23 @@ bool closeMenuAtOnce(Engine& engine) {
     return true;
 }
 
+// For LOAD and NEW the slot names are a side task: a full or read-only saves folder must
+// not keep the player from loading or restarting. Its failure is shown once a run.
+void closeMenuForLoadOrRestart(Engine& engine) {
+    engine.sim.menuOpen = false;
+    setOutputPaused(engine, false);
+    std::optional<std::string> error = writeSlotNames(engine);
+    if (error && engine.reportedWriteFailures.insert("saves.ini").second) reportError(engine, *error);
+}
+
 void quitGame(Engine& engine) {
     engine.sim.terminateRequested = true;
     if (auto error = writeSlotNames(engine)) reportError(engine, *error);
 }
 
 void newGame(Engine& engine) {
-    if (closeMenuAtOnce(engine)) executeCommand(engine, "restart()");
+    closeMenuForLoadOrRestart(engine);
+    executeCommand(engine, "restart()");
 }
 
 void confirmChoice(Engine& engine) {
@@ -108,7 +118,7 @@ void confirmChoice(Engine& engine) {
 }
 
 void loadSlot(Engine& engine) {
-    if (!closeMenuAtOnce(engine)) return;
+    closeMenuForLoadOrRestart(engine);
     const int slot = engine.keyboard.menu.selectedSlot;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(engine.paths.savesDir / saveFileName(slot), ec)) return;
@@ -237,15 +247,21 @@ std::optional<std::string> readSlotNames(Engine& engine) {
     names.fill({});
     const std::filesystem::path file = slotNamesFile(engine);
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in || std::filesystem::is_directory(file, ec)) return file.string() + ": cannot be read";
-    std::string line;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return std::nullopt;
+    // Ten short names; anything much larger is not a slot-name file.
+    constexpr size_t kMaxSlotNamesBytes = 64 * 1024;
+    std::string error;
+    const std::optional<std::string> text = readSmallFile(file, kMaxSlotNamesBytes, error);
+    if (!text) return file.string() + ": cannot be read: " + error;
+    std::string_view rest = *text;
     for (std::string& name : names) {
-        if (!std::getline(in, line)) break;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (rest.empty()) break;
+        const size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         // A hand-edited file cannot make a name longer than a line of the panel holds.
-        name = line.substr(0, kMaxShownName);
+        name = std::string(line.substr(0, kMaxShownName));
     }
     return std::nullopt;
 }

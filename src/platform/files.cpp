@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -104,17 +105,42 @@ bool writeAll(int fd, std::string_view contents) {
 
 }  // namespace
 
+namespace {
+
+// Creates the temporary file beside the target exclusively and without following a link,
+// so that a link planted under its name cannot redirect the write. A stale plain file
+// left by an interrupted write is removed first; anything else in the way is refused.
+int createTemporary(const fs::path& temporary, std::string& error) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) break;
+        struct stat status {};
+        if (::lstat(temporary.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+            error = temporary.string() + " is in the way and is not a plain file: remove it";
+            return -1;
+        }
+        if (::unlink(temporary.c_str()) != 0) break;
+    }
+    error = temporary.string() + ": cannot be created (" + std::strerror(errno) + ")";
+    return -1;
+}
+
+}  // namespace
+
 // The file is flushed to the disk before the rename, so that a crash right after it
-// cannot leave an empty file in the old one's place.
+// cannot leave an empty file in the old one's place. The rename replaces a link at the
+// final name itself, never the file it points to.
 std::optional<std::string> writeFileAtomically(const fs::path& path, std::string_view contents) {
     fs::path temporary = path;
     temporary += ".tmp";
-    auto failed = [&](int error) -> std::optional<std::string> {
+    std::string error;
+    const int fd = createTemporary(temporary, error);
+    if (fd < 0) return path.string() + ": cannot be written: " + error;
+    auto failed = [&](int code) -> std::optional<std::string> {
         ::unlink(temporary.c_str());
-        return path.string() + ": cannot be written (" + std::strerror(error) + ")";
+        return path.string() + ": cannot be written (" + std::strerror(code) + ")";
     };
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return failed(errno);
     const bool written = writeAll(fd, contents) && ::fsync(fd) == 0;
     const int writeError = errno;
     if (::close(fd) != 0 || !written) return failed(written ? errno : writeError);
@@ -122,23 +148,58 @@ std::optional<std::string> writeFileAtomically(const fs::path& path, std::string
     return std::nullopt;
 }
 
+namespace {
+
+std::string byteCount(size_t bytes) {
+    if (bytes >= (size_t{1} << 20) && bytes % (size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MB";
+    if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KB";
+    return std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
+// Opened without blocking (a FIFO or a device in the file's place would otherwise hold
+// the program in open() or feed it without end) and read only when it is a regular file;
+// a file that grows while it is read is still cut at the limit.
 std::optional<std::string> readSmallFile(const fs::path& path, size_t maxBytes, std::string& error) {
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    if (ec) {
-        error = ec.message();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
         return std::nullopt;
     }
-    if (size > maxBytes) {
-        error = "the file is larger than " + std::to_string(maxBytes / (1024 * 1024)) + " MB";
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        error = "it is not a regular file";
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::string contents(static_cast<size_t>(size), '\0');
-    if (!in.read(contents.data(), static_cast<std::streamsize>(size))) {
-        error = "the file cannot be read";
+    if (static_cast<uint64_t>(status.st_size) > maxBytes) {
+        error = "the file is larger than " + byteCount(maxBytes);
         return std::nullopt;
     }
+    std::string contents(static_cast<size_t>(status.st_size), '\0');
+    size_t have = 0;
+    for (;;) {
+        if (have == contents.size()) {
+            if (contents.size() > maxBytes) {
+                error = "the file is larger than " + byteCount(maxBytes);
+                return std::nullopt;
+            }
+            contents.resize(std::min(maxBytes + 1, std::max<size_t>(contents.size() * 2, 4096)));
+        }
+        const ssize_t got = ::read(fd, contents.data() + have, contents.size() - have);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = "the file cannot be read (" + std::string(std::strerror(errno)) + ")";
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        have += static_cast<size_t>(got);
+    }
+    contents.resize(have);
     return contents;
 }
 

@@ -30,7 +30,9 @@ std::optional<std::filesystem::path> findFirstMatching(const std::filesystem::pa
 // symbolic links are followed.
 bool isInside(const std::filesystem::path& base, const std::filesystem::path& path);
 
-// The whole file, when it exists and is no larger than maxBytes.
+// The whole file, when it is a regular file no larger than maxBytes; otherwise the error
+// says why ("it is not a regular file", "the file is larger than 64 KB", ...). Never
+// waits on a FIFO or device found under the name.
 std::optional<std::string> readSmallFile(const std::filesystem::path& path, size_t maxBytes, std::string& error);
 
 }  // namespace tessaly
@@ -38,8 +40,9 @@ std::optional<std::string> readSmallFile(const std::filesystem::path& path, size
 namespace tessaly {
 
 // Replaces file with content so that it is never seen half written: the content goes
-// to a file beside it (name + ".tmp") first, which then takes its place. An error text
-// on failure (the old file is then left as it was).
+// to a file beside it (name + ".tmp", created exclusively, never through a link) first,
+// which then takes its place. An error text on failure (the old file is then left as it
+// was).
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& file, std::string_view content);
 
 }  // namespace tessaly

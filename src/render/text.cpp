@@ -1,6 +1,7 @@
 #include "render/text.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "render/layer_hooks.h"
 #include "render/sprites.h"
@@ -31,6 +32,26 @@ void drawGlyph(Canvas& canvas, const Rfont& font, unsigned char c, float x, floa
     canvas.mapImage(texture, points, colours, texCoords, BlendMode::alpha);
 }
 
+// Width in 64 bits: a text of megabytes in a wide font passes the range of int.
+long long wideWidth(const Rfont& font, std::string_view text) {
+    long long total = 0;
+    for (char c : text) total += font.advance(static_cast<unsigned char>(c));
+    return total;
+}
+
+// The surface a text can land on: the game screen, or the larger target or output it is
+// drawn on. Glyphs wholly outside it are neither laid out nor drawn; 0 when no size is
+// known yet (nothing is skipped then).
+struct VisibleArea {
+    int width = 0, height = 0;
+};
+
+VisibleArea visibleArea(const Engine& engine) {
+    const RenderState& r = engine.render;
+    return {std::max({engine.gameWidth, r.targetWidth, r.targetDrawWidth}),
+            std::max({engine.gameHeight, r.targetHeight, r.targetDrawHeight})};
+}
+
 bool isRoomText(const RTextline& line, int bindKind) {
     return line.visible && !line.text.empty() && line.bindKind == bindKind;
 }
@@ -54,18 +75,24 @@ bool caretShown(int ticks) { return ticks < 14 || (ticks >= 26 && ticks < 38); }
 
 }  // namespace
 
-int textWidth(const Engine& engine, std::string_view text, int font) { return engine.text.font(font).width(text); }
+int textWidth(const Engine& engine, std::string_view text, int font) {
+    return int(std::min<long long>(wideWidth(engine.text.font(font), text), INT_MAX));
+}
 
 void drawText(Engine& engine, Canvas& canvas, std::string_view text, uint32_t colour, int font, int alignment,
               int alpha, double x, double y) {
     const Rfont& f = engine.text.font(font);
-    const int width = f.width(text);
-    if (alignment == 1) x -= width / 2;
-    if (alignment == 2) x -= width;
+    const VisibleArea area = visibleArea(engine);
+    const bool bounded = area.width > 0 && area.height > 0;
+    if (bounded && (y + f.cellHeight <= 0 || y >= area.height)) return;
+    if (alignment == 1) x -= double(wideWidth(f, text) / 2);
+    if (alignment == 2) x -= double(wideWidth(f, text));
     const Colour tint = withAlpha(colour, alpha);
     for (char ch : text) {
+        // Advances are never negative: once past the right edge, nothing more shows.
+        if (bounded && x >= area.width) break;
         const auto c = static_cast<unsigned char>(ch);
-        drawGlyph(canvas, f, c, float(x), float(y), tint);
+        if (!bounded || x + f.cellWidth > 0) drawGlyph(canvas, f, c, float(x), float(y), tint);
         x += f.advance(c);
     }
 }
@@ -85,15 +112,17 @@ SpeechLayout layoutSpeech(const Engine& engine, std::string_view text, double x,
     const double breakWidth = engine.gameWidth / 3.0;
     size_t start = 0;
     bool breakBefore = false;
+    long long lineWidth = 0;  // of text[start..i], kept as the scan goes: linear in the text
     for (size_t i = 0; i < text.size(); ++i) {
         if (breakBefore && layout.count < SpeechLayout::kMaxLines) {
             layout.lines[size_t(layout.count - 1)].text = text.substr(start, i - start);
             start = i;
+            lineWidth = 0;
         }
         if (layout.count == 0 || (breakBefore && layout.count < SpeechLayout::kMaxLines)) ++layout.count;
         breakBefore = false;
-        if (text[i] == ' ' && textWidth(engine, text.substr(start, i + 1 - start), font) > breakWidth)
-            breakBefore = true;
+        lineWidth += f.advance(static_cast<unsigned char>(text[i]));
+        if (text[i] == ' ' && double(lineWidth) > breakWidth) breakBefore = true;
     }
     if (layout.count > 0) layout.lines[size_t(layout.count - 1)].text = text.substr(start);
 
@@ -104,10 +133,10 @@ SpeechLayout layoutSpeech(const Engine& engine, std::string_view text, double x,
     if (bottom > engine.gameHeight) bottom = engine.gameHeight;
     for (int h = 1; h <= n; ++h) {
         SpeechLayout::Line& line = layout.lines[size_t(h - 1)];
-        const int half = textWidth(engine, line.text, font) / 2;
+        const long long half = wideWidth(f, line.text) / 2;
         // A line wider than the screen starts at its left edge.
         const double centre = std::max(double(half), std::min(x, double(engine.gameWidth - half)));
-        line.x = int(roundHalfEven(centre)) - half;
+        line.x = int(std::clamp(roundHalfEven(centre) - half, (long long)INT_MIN, (long long)INT_MAX));
         line.y = int(roundHalfEven(bottom)) - d * (n - h + 1);
     }
     return layout;

@@ -95,10 +95,7 @@ private:
         field.value = in_.integerIn(static_cast<int>(field.low), static_cast<int>(field.high));
     }
     void get(const Bounded<double>& field) {
-        field.value = in_.fraction();
-        if (in_.ok() && (field.value < field.low || field.value > field.high))
-            in_.fail(std::to_string(field.value) + " is outside " + std::to_string(field.low) + ".." +
-                     std::to_string(field.high));
+        field.value = in_.fractionIn(field.low, field.high);
     }
     void get(const ObjectIndex<int>& field) { field.value = in_.integerIn(0, Capacity::objects); }
     void get(const Channels<int>& c) {

@@ -1,5 +1,7 @@
 #include "save/save_format.h"
 
+#include <cstdio>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -159,10 +161,41 @@ std::string_view SaveReader::raw() {
 
 bool SaveReader::present() const { return ok() && field_ < fields_.size() && !trimView(fields_[field_]).empty(); }
 
+namespace {
+
+std::string shortNumber(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+}  // namespace
+
+std::string quotedExcerpt(std::string_view field) {
+    // A field of a damaged file may be megabytes long or hold control bytes: the message
+    // shows its start, printable.
+    constexpr size_t kShown = 24;
+    static const char* const hex = "0123456789ABCDEF";
+    std::string shown = "'";
+    for (size_t i = 0; i < field.size() && i < kShown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(field[i]);
+        if (c >= 0x20 && c != 0x7F) {
+            shown += static_cast<char>(c);
+        } else {
+            shown += "\\x";
+            shown += hex[c >> 4];
+            shown += hex[c & 15];
+        }
+    }
+    shown += "'";
+    if (field.size() > kShown) shown += " (" + std::to_string(field.size()) + " characters)";
+    return shown;
+}
+
 int SaveReader::integer() {
     std::string_view field = raw();
     int value = 0;
-    if (ok() && !tryParseInt(field, value)) fail("'" + std::string(field) + "' is not a whole number");
+    if (ok() && !tryParseInt(field, value)) fail(quotedExcerpt(field) + " is not a whole number");
     return ok() ? value : 0;
 }
 
@@ -177,21 +210,28 @@ double SaveReader::fraction() {
     std::string_view field = raw();
     double value = 0;
     if (ok() && (!tryParseFraction(field, value) || !std::isfinite(value)))
-        fail("'" + std::string(field) + "' is not a number");
+        fail(quotedExcerpt(field) + " is not a number");
     return ok() ? value : 0.0;
+}
+
+double SaveReader::fractionIn(double low, double high) {
+    const double value = fraction();
+    if (ok() && (value < low || value > high))
+        fail(shortNumber(value) + " is outside " + shortNumber(low) + ".." + shortNumber(high));
+    return ok() ? value : low;
 }
 
 float SaveReader::position() {
     constexpr double kLimit = 1e7;
     const double value = fraction();
-    if (ok() && std::abs(value) > kLimit) fail(std::to_string(value) + " is not a position");
+    if (ok() && std::abs(value) > kLimit) fail(shortNumber(value) + " is not a position");
     return ok() ? static_cast<float>(value) : 0.0f;
 }
 
 bool SaveReader::boolean() {
     std::string_view field = raw();
     bool value = false;
-    if (ok() && !tryParseBool(field, value)) fail("'" + std::string(field) + "' is not a boolean");
+    if (ok() && !tryParseBool(field, value)) fail(quotedExcerpt(field) + " is not a boolean");
     return ok() && value;
 }
 

@@ -22,6 +22,10 @@ inline constexpr char kEncodedTextMark = '\x01';
 std::string encodeSaveText(std::string_view text, bool separatorsAllowed = false);
 std::string decodeSaveText(std::string_view field);
 
+// A field as an error message quotes it: its first characters, control bytes as \xNN,
+// and the field's length when it was cut.
+std::string quotedExcerpt(std::string_view field);
+
 class SaveWriter {
 public:
     // Fields of the current line; the line is finished by end().
@@ -65,6 +69,7 @@ public:
     int integer();
     int integerIn(int low, int high);
     double fraction();
+    double fractionIn(double low, double high);
     // A position kept as a float; far beyond any screen is a fault.
     float position();
     bool boolean();

@@ -19,6 +19,11 @@ constexpr int kDelayedCommands = 100;
 constexpr int kTextOutputs = 1000;
 constexpr int kSceneLevels = 9;
 constexpr int kInventoryLimit = 1000;  // items a list of a read file may hold
+// Values a file restores are held to what the commands that set them can give.
+constexpr double kMinRunSpeed = 0.5, kMaxRunSpeed = 3.0;  // runspeed takes 50..300 percent
+// A glide's pixels a step: never negative (it would move away for ever); large only for a
+// glide of a few milliseconds.
+constexpr double kMaxGlideSpeed = 1e9;
 constexpr uint8_t kUndecided = 255;
 
 // --- Shared pieces --------------------------------------------------------------------
@@ -123,11 +128,11 @@ void readHead(SaveReader& in, LoadPlan& plan) {
     readLine(in);
     const std::optional<int> defaultFont = optionalInteger(in);  // empty in files of earlier versions
     readLine(in);
-    const int fadeKind = in.integer();
+    const int fadeKind = in.integerIn(0, 9);  // setscreenchange takes one digit
     readLine(in);
     const bool textEnabled = in.boolean();
     readLine(in);
-    const int textSpeed = in.integer();
+    const int textSpeed = in.integerIn(2, 4);  // fast, normal, slow
     readLine(in);
     const int offTextColor = readColour(in);
     readLine(in);
@@ -357,7 +362,7 @@ void readTextOutput(SaveReader& in, LoadPlan& plan) {
     t.hidden = optionalField(in, [&] { return in.yesNo(); }).value_or(false);
     const std::string_view align = in.hasField() ? in.raw() : "";
     t.align = align == "1" ? 1 : align == "2" ? 2 : 0;
-    const std::optional<double> moveSpeed = optionalField(in, [&] { return in.fraction(); });
+    const std::optional<double> moveSpeed = optionalField(in, [&] { return in.fractionIn(0, kMaxGlideSpeed); });
     plan.then([n, t = std::move(t), moveSpeed](Engine& e) {
         e.textLines.ensureSize(n);
         RTextline& target = e.textLines[n];
@@ -503,7 +508,7 @@ void readObject(SaveReader& in, LoadPlan& plan) {
     for (std::optional<float>* field : {&o.x, &o.y}) *field = optionalField(in, [&] { return in.position(); });
     o.light = optionalField(in, [&] { return readRgb(in); });
     o.lightTarget = optionalField(in, [&] { return readRgb(in); });
-    o.moveSpeed = optionalField(in, [&] { return in.fraction(); });
+    o.moveSpeed = optionalField(in, [&] { return in.fractionIn(0, kMaxGlideSpeed); });
     o.nextStates = readStates(in);
     plan.then([roomName = std::move(roomName), objectName = std::move(objectName), o](Engine& e) {
         const int room = e.rooms.find(roomName);
@@ -638,7 +643,7 @@ void readLanguage(SaveReader& in, LoadPlan& plan) {
 void writeRunSpeed(const Engine& e, SaveWriter& out) { out.raw("d").fraction(e.motion.runSpeed).end(); }
 
 void readRunSpeed(SaveReader& in, LoadPlan& plan) {
-    const double runSpeed = in.fraction();
+    const double runSpeed = in.fractionIn(kMinRunSpeed, kMaxRunSpeed);
     plan.then([runSpeed](Engine& e) { e.motion.runSpeed = runSpeed; });
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -180,12 +181,36 @@ TEST(EndToEnd, BadCommandLineAndBadReplayFile) {
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_NE(bad.err.find("Usage:"), std::string::npos);
 
+}
+
+// A replay file or an output place that cannot serve is a command-line mistake, found
+// before the game starts.
+TEST(EndToEnd, BadReplayFilesAndOutputPlacesEndTheRunAtOnce) {
+    TempFolder game, work;
+    test::writeSmallGame(game.path());
     test::writeText(work / "play.txt", "0 move 1 2\n3 fly 1 2\n");
-    Result replay =
-        runProgramBinary(work, {"--headless", "--input", (work / "play.txt").string(), game.path().string()});
-    EXPECT_EQ(replay.exitCode, 1);
-    EXPECT_NE(replay.err.find("play.txt, line 2: unknown event 'fly'"), std::string::npos) << replay.err;
-    EXPECT_FALSE(fs::exists(game / "ichlaufe.txt"));
+    ASSERT_EQ(::mkfifo((work / "fifo.txt").c_str(), 0644), 0);
+    struct Case {
+        std::vector<std::string> options;
+        std::string message;
+    };
+    const std::string missingFolder = (work / "gone" / "x").string();
+    const Case cases[] = {
+        {{"--input", (work / "play.txt").string()}, "play.txt, line 2: unknown event 'fly'"},
+        {{"--input", (work / "fifo.txt").string()}, "fifo.txt: cannot be read as an input replay: it is not a regular file"},
+        {{"--dump-state", missingFolder + ".json"}, "--dump-state " + missingFolder + ".json: cannot be written"},
+        {{"--screenshot", "1:" + work.path().string()}, "--screenshot " + work.path().string() + ": cannot be written: it is a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> args = {"--headless", "--steps", "2"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(game.path().string());
+        Result r = runProgramBinary(work, args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(game / "ichlaufe.txt"));
+    }
 }
 
 }  // namespace

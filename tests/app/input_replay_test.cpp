@@ -48,9 +48,13 @@ TEST(InputReplay, KeyNames) {
         const char* name;
         int code;
     };
-    for (Case c :
-         {Case{"escape", 27}, Case{"RETURN", 13}, Case{"space", 32}, Case{"f1", 112}, Case{"F12", 123}, Case{"a", 'A'},
-          Case{"Z", 'Z'}, Case{"7", '7'}, Case{"pause", 19}, Case{"add", 107}, Case{"f13", 0}, Case{"nokey", 0}})
+    // The documented names, then the older names kept as aliases.
+    for (Case c : {Case{"escape", 27},   Case{"RETURN", 13},   Case{"space", 32},   Case{"f1", 112},
+                   Case{"F12", 123},     Case{"a", 'A'},       Case{"Z", 'Z'},      Case{"7", '7'},
+                   Case{"pause", 19},    Case{"grave", 220},   Case{"kp_plus", 107}, Case{"kp_minus", 109},
+                   Case{"ctrl", 17},     Case{"backslash", 220}, Case{"shift", 16}, Case{"alt", 18},
+                   Case{"console", 220}, Case{"control", 17},  Case{"plus", 107},   Case{"minus", 109},
+                   Case{"add", 107},     Case{"enter", 13},    Case{"f13", 0},      Case{"nokey", 0}})
         EXPECT_EQ(virtualKeyOf(c.name), c.code) << c.name;
 }
 

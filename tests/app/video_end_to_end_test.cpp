@@ -27,6 +27,7 @@ protected:
         g.addMedia(build::Archive::movie, "clip", "avi", test::readText(work.path() / "clip.avi"));
         g.addMedia(build::Archive::movie, "broken", "avi", "RIFF....AVI this is not a movie");
         g.addMedia(build::Archive::movie, "intro", "swf", "FWS");
+        g.addMedia(build::Archive::movie, "huge", "y4m", "YUV4MPEG2 W16384 H16384 F25:1 Ip A1:1 C420jpeg\n");
         ASSERT_EQ(g.writeGameFolder(game.path()), std::nullopt);
     }
 
@@ -71,10 +72,14 @@ TEST_F(VideoRun, TheMovieShowsAtItsPlaceWaitsItsCountedTimeAndCloses) {
 TEST_F(VideoRun, AFileThatCannotBePlayedAndFlashMoviesAreLoggedOnce) {
     writeGame({"setnum (after; 1)"});
     nlohmann::json state = run(5, {"--exec", "playvideo (broken)", "--exec", "playswf (intro; 0; 0; 10; 10)",
-                                   "--exec", "playswf (INTRO)", "--exec", "playswf (missing)"});
+                                   "--exec", "playswf (INTRO)", "--exec", "playswf (missing)", "--exec",
+                                   "playvideo (huge)"});
     EXPECT_EQ(state["audio"]["video"], "");
     const std::string log = test::readText(work.path() / "log.txt");
     EXPECT_NE(log.find("Video broken.avi cannot be played"), std::string::npos) << log;
+    // The library's own reason, not the "Device or resource busy" its error code gives.
+    EXPECT_NE(log.find("Video huge.y4m cannot be played: Picture size 16384x16384 is invalid"), std::string::npos)
+        << log;
     const std::string flash = "Flash movie intro cannot be played on this system.";
     const size_t first = log.find(flash);
     EXPECT_NE(first, std::string::npos) << log;

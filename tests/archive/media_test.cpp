@@ -7,6 +7,7 @@
 #include "temp_folder.h"
 #include "zip_bomb.h"
 #include "world/lookup.h"
+#include "world/text.h"
 
 namespace tessaly {
 namespace {
@@ -23,13 +24,45 @@ TEST(Media, PoolExtensionRules) {
         const char* expected;
     };
     const Case cases[] = {
-        {"theme.mpeg", true, "mpeg"}, {"theme.mpeg", false, "peg"}, {"Intro.AVI", true, "avi"},
-        {"Intro.AVI", false, "avi"},  {"clip.Mp4", true, "mp4"},    {"ab", true, "ab"},
-        {"abc", false, "abc"},        {"", true, ""},
+        {"Intro.AVI", true, "avi"}, {"clip.Mp4", true, "mp4"}, {"ab", true, "ab"},
+        {"abc", false, "abc"},      {"noext", true, "oext"},   {"", true, ""},
+        {"theme.mpeg", false, "peg"}, {"a.b", false, "b"},      {"a.b", true, "b"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         EXPECT_EQ(poolExtension(c.file, c.fourLetterRule), c.expected);
+    }
+}
+
+// The name a pool entry gives on disk (name + looked-up extension) is the packed file's
+// own name, for extensions of two and three letters in every pool and of four letters in
+// the pools that keep four.
+TEST(Media, EveryPoolNamesTheFileItStores) {
+    struct PoolKind {
+        MediaPool pool;
+        bool fourLetterRule;
+        const char* label;
+    };
+    const PoolKind pools[] = {{MediaPool::images, false, "images"},
+                              {MediaPool::sounds, false, "sounds"},
+                              {MediaPool::music, false, "music"},
+                              {MediaPool::music, true, "music of versions 1.1 and 1.2"},
+                              {MediaPool::movies, true, "movies"}};
+    const char* files[] = {"theme.xm", "theme.it", "Theme.S3M", "theme.ogg", "theme.flac", "theme.mpeg"};
+    for (const PoolKind& kind : pools) {
+        for (const char* file : files) {
+            const bool fourLetters = std::string_view(file).size() - std::string_view(file).rfind('.') == 5;
+            if (fourLetters && !kind.fourLetterRule) continue;  // such pools keep three letters
+            SCOPED_TRACE(std::string(kind.label) + ": " + file);
+            Engine engine;
+            Rmediaspeicher& pool = kind.pool == MediaPool::images   ? engine.imagePool
+                                   : kind.pool == MediaPool::sounds ? engine.soundPool
+                                   : kind.pool == MediaPool::music  ? engine.musicPool
+                                                                    : engine.moviePool;
+            pool.add("Theme", poolExtension(file, kind.fourLetterRule));
+            engine.imageSlotCount = engine.soundCount = 1;
+            EXPECT_EQ("theme" + mediaExtension(engine, kind.pool, "theme"), toLower(file));
+        }
     }
 }
 

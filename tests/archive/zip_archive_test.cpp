@@ -118,13 +118,24 @@ TEST(ZipArchive, UnreadableArchivesGiveAnErrorNamingThem) {
     writeText(folder / "truncated.dat", bytes.substr(0, bytes.size() / 2));
     writeText(folder / "garbage.dat", std::string(300, 'x'));
     writeText(folder / "empty.dat", "");
+    // The end record's directory size (4 bytes at 12 from its start) set to 0xFFFFFFFF.
+    std::string hugeDirectory = bytes;
+    hugeDirectory.replace(hugeDirectory.rfind("PK\x05\x06") + 12, 4, "\xFF\xFF\xFF\xFF");
+    writeText(folder / "directory.dat", hugeDirectory);
 
-    for (const char* name : {"missing.dat", "truncated.dat", "garbage.dat", "empty.dat"}) {
-        SCOPED_TRACE(name);
+    struct Case {
+        const char* name;
+        const char* says;
+    };
+    for (const Case& c : {Case{"missing.dat", "archive not found"}, Case{"truncated.dat", ""}, Case{"garbage.dat", ""},
+                          Case{"empty.dat", ""}, Case{"directory.dat", "damaged archive"}}) {
+        SCOPED_TRACE(c.name);
         fs::path target = folder / "out";
-        ExtractResult result = ZipArchiveService().extract(folder / name, {"*"}, target, "pw");
+        ExtractResult result = ZipArchiveService().extract(folder / c.name, {"*"}, target, "pw");
         EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.error.rfind(std::string(name) + ": ", 0), 0u) << result.error;
+        EXPECT_EQ(result.error.rfind(std::string(c.name) + ": " + c.says, 0), 0u) << result.error;
+        if (std::string_view(c.name) != "missing.dat")
+            EXPECT_EQ(result.error.find("not found"), std::string::npos) << result.error;
         EXPECT_EQ(filesBelow(target), Files{});
     }
 }

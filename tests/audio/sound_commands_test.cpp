@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "audio_fixture.h"
 #include "data/sounds.h"
+#include "platform/video.h"
 #include "script/interpreter.h"
 #include "script/voice.h"
 #include "sim/audio_stages.h"
@@ -311,6 +314,36 @@ TEST_F(AudioTest, LoadingAGameStopsVoicesAndEffectsButNotLoopsOrMusic) {
     EXPECT_FALSE(channelPlaying(engine, engine.audio.cache[1]));
     EXPECT_FALSE(channelPlaying(engine, engine.audio.voices[4]));
     EXPECT_TRUE(channelPlaying(engine, engine.audio.loops[2]));
+}
+
+// A movie whose container claims any length (huge, endless, none) plays with a wait the
+// game can count, never a conversion error.
+TEST_F(AudioTest, AVideoOfAnyClaimedLengthGetsAWaitTheGameCanCount) {
+    struct FixedLengthVideo : VideoService {
+        double duration = 0;
+        bool start(const std::filesystem::path&, std::string&) override { return true; }
+        void stop() override {}
+        bool running() const override { return true; }
+        double durationSeconds() const override { return duration; }
+        bool advance() override { return false; }
+        void draw(Canvas&, const RectF&) override {}
+        void setPaused(bool) override {}
+    } video;
+    engine.services.video = &video;
+    engine.moviePool.add("intro", "avi");
+    writeFile(engine.paths.tempDir / "intro.avi", "not read by this service");
+    struct Case {
+        double duration;
+        int ticks;
+    };
+    const Case cases[] = {{2.5, 150}, {1e12, 21474836 * 50}, {INFINITY, 50}, {NAN, 50}, {-4, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.duration);
+        video.duration = c.duration;
+        engine.sim.videoTicksLeft = 0;
+        EXPECT_NO_THROW(executeCommand(engine, "playavi (intro; true; 0; 0; 640; 480)"));
+        EXPECT_EQ(engine.sim.videoTicksLeft, c.ticks);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "../archive/temp_folder.h"
+#include "../archive/zip_bomb.h"
 #include "data/fonts.h"
 #include "gamebuilder/game_builder.h"
 #include "platform/impl/zip_archive.h"
@@ -146,6 +147,28 @@ TEST_F(FontGame, MissingDescriptionIsNamed) {
     game.archiveFiles[build::Archive::fonts]["font.001"] = nested;
     ASSERT_EQ(game.writeGameFolder(folder.path()), std::nullopt);
     EXPECT_EQ(loadInto(), "data\\temp\\fontdata.001 could not be found!");
+}
+
+// A small font archive declaring a huge entry is refused from its directory, before
+// anything is written to the temp folder; so is a game font's own archive.
+TEST_F(FontGame, FontArchivesKeepTheExtractionLimits) {
+    ASSERT_EQ(load(1), std::nullopt);
+    const std::uint64_t huge = std::uint64_t{64} << 20;
+    struct Case {
+        const char* archive;  // in data
+        const char* entry;
+    };
+    for (const Case& c : {Case{"font.dat", "fontdata.sta"}, Case{"fonts.dat", "font.001"}}) {
+        SCOPED_TRACE(c.archive);
+        ASSERT_EQ(load(1), std::nullopt);
+        fs::remove_all(engine.paths.tempDir);
+        test::writeZeroArchive(folder / "data" / c.archive, {{c.entry, huge + 1}}, "dudud");
+        const std::optional<std::string> failure = loadInto();
+        ASSERT_TRUE(failure);
+        EXPECT_NE(failure->find(std::string(c.archive) + ": entry '" + c.entry + "' refused"), std::string::npos)
+            << *failure;
+        EXPECT_FALSE(fs::exists(engine.paths.tempDir / c.entry));
+    }
 }
 
 }  // namespace

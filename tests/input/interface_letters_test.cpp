@@ -112,18 +112,20 @@ TEST(ConsoleLettersTest, LogNewestAtTheBottomInputLineAndVersion) {
     const int T = 480 / 3;
     const Colour message = rgba(221, 204, 187, 254), typed = rgba(255, 238, 170, 254);
     std::vector<DrawnText> texts = s.drawn();
-    ASSERT_EQ(texts.size(), 17u);  // the version, 15 log lines, the input line
+    // The version, the log lines upward from the input line (15, of which the first 10
+    // reach into the screen: the others draw nothing), the input line.
+    ASSERT_EQ(texts.size(), 12u);
     EXPECT_EQ(texts[0], (DrawnText{640 - 345, T - 22, rgba(120, 100, 0, 89), "Tessaly Gameengine Version 2.9.6"}));
     EXPECT_EQ(texts[1], (DrawnText{4, T - 14 - 27, typed, "typed 20"}));
     EXPECT_EQ(texts[2], (DrawnText{4, T - 28 - 27, message, "message 19"}));  // without the mark
-    EXPECT_EQ(texts[15], (DrawnText{4, T - 15 * 14 - 27, typed, "typed 6"}));
-    EXPECT_EQ(texts[16], (DrawnText{4, T - 21, typed, "abc"}));
+    EXPECT_EQ(texts[10], (DrawnText{4, T - 10 * 14 - 27, message, "message 11"}));
+    EXPECT_EQ(texts[11], (DrawnText{4, T - 21, typed, "abc"}));
 
     s.press(vk::pageUp);  // two lines back
     texts = s.drawn();
-    ASSERT_EQ(texts.size(), 17u);
+    ASSERT_EQ(texts.size(), 12u);
     EXPECT_EQ(texts[1], (DrawnText{4, T - 14 - 27, typed, "typed 18"}));
-    EXPECT_EQ(texts[15], (DrawnText{4, T - 15 * 14 - 27, typed, "typed 4"}));
+    EXPECT_EQ(texts[10], (DrawnText{4, T - 10 * 14 - 27, message, "message 9"}));
 }
 
 TEST(ConsoleLettersTest, CaretBlinksBehindTheTypedText) {

@@ -5,6 +5,7 @@
 #include "world/text.h"
 
 #include "keyboard_fixture.h"
+#include "support/unusual_files.h"
 
 namespace tessaly {
 namespace {
@@ -163,6 +164,59 @@ TEST(Menu, UnreadableSlotNamesKeepTheMenuClosed) {
     EXPECT_FALSE(s.engine.sim.menuOpen);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("saves.ini"), std::string::npos);
+}
+
+// Slot names that cannot be written (here a directory in the way of the temporary file)
+// keep neither LOAD nor NEW from going on; the failure is shown once. SAVE stops.
+TEST(Menu, LoadAndNewGoOnWhenTheSlotNamesCannotBeWritten) {
+    KeyboardScenario s;
+    std::filesystem::create_directories(s.folder / "saves" / "saves.ini.tmp");
+    std::ofstream(s.folder / "saves" / "save.001", std::ios::binary) << "a save";
+    static std::vector<std::string> calls;
+    calls.clear();
+    s.engine.services.errorMessage = [](const std::string& m) { calls.push_back("error " + m); };
+    s.engine.services.loadGame = [](Engine&, int slot) { calls.push_back("load " + std::to_string(slot)); };
+    s.engine.services.restartGame = [](Engine&) { calls.push_back("restart"); };
+
+    s.press(vk::escape);
+    clickPanel(s, 190, 30);  // LOAD, slot 1
+    EXPECT_FALSE(s.engine.sim.menuOpen);
+    s.press(vk::escape);
+    clickPanel(s, 190, 110);  // NEW
+    s.type("y");
+    s.press(vk::escape);
+    clickPanel(s, 190, 60);  // SAVE
+    EXPECT_FALSE(s.engine.sim.menuOpen);
+
+    std::string all;
+    for (const std::string& call : calls) all += call.substr(0, 60) + "\n";
+    ASSERT_EQ(calls.size(), 5u) << all;
+    EXPECT_EQ(calls[0].rfind("error ", 0), 0u);
+    EXPECT_NE(calls[0].find("saves.ini"), std::string::npos);
+    EXPECT_EQ(calls[1], "load 99");
+    EXPECT_EQ(calls[2], "load 1");
+    EXPECT_EQ(calls[3], "restart");
+    EXPECT_EQ(calls[4].rfind("error ", 0), 0u) << "SAVE reports again and does not save";
+    EXPECT_FALSE(std::filesystem::exists(s.folder / "saves" / "save.002"));
+}
+
+// A FIFO or a device under the name opens no menu and never blocks; an oversized file is
+// refused with its reason.
+TEST(Menu, SlotNamesFileMustBeASmallRegularFile) {
+    std::vector<test::UnusualFile> cases = test::fifoAndDevice();
+    cases.push_back({"large", [](const std::filesystem::path& f) { test::writeFilled(f, 100000); }, "larger than 64 KB"});
+    for (const test::UnusualFile& c : cases) {
+        SCOPED_TRACE(c.label);
+        KeyboardScenario s;
+        c.plant(s.folder / "saves" / "saves.ini");
+        static std::vector<std::string> errors;
+        errors.clear();
+        s.engine.services.errorMessage = [](const std::string& m) { errors.push_back(m); };
+        s.press(vk::escape);
+        EXPECT_FALSE(s.engine.sim.menuOpen);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(c.reason), std::string::npos) << errors[0];
+    }
 }
 
 }  // namespace

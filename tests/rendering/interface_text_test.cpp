@@ -199,7 +199,7 @@ TEST_F(InterfaceText, StackedItemsShowTheirCountAtTheCellsTopRight) {
 
 TEST_F(InterfaceText, BoundTextsAreDrawnWithTheirRooms) {
     useTaskbar();
-    engine.header.taskbarY = 60;
+    engine.header.taskbarY = 200;  // the bound text (y 100 in the bar) stays on the screen
     engine.schedule.camera.taskbarSlide = 10;
     engine.header.interfaceAlpha = 180;
     engine.overlayRoom = addRoom("any");
@@ -228,7 +228,7 @@ TEST_F(InterfaceText, BoundTextsAreDrawnWithTheirRooms) {
     };
     drawInterfaceRooms(engine, canvas);
     // The taskbar's text moves with it; the room-bound one of the shown room is the scene's.
-    EXPECT_EQ(drawnAt(), (std::vector<std::pair<float, float>>{{10, 100 + 480 - 60 + 10}, {20, 100}}));
+    EXPECT_EQ(drawnAt(), (std::vector<std::pair<float, float>>{{10, 100 + 480 - 200 + 10}, {20, 100}}));
     EXPECT_EQ(canvas.quads[0].colour >> 24, 180u);
 
     OverlayRoomState& sub = engine.schedule.subRoom;

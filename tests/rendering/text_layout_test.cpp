@@ -208,5 +208,71 @@ TEST_F(TextLayout, TextSceneDrawsItsShownChoices) {
     EXPECT_FALSE(canvas.quads.empty());
 }
 
+// Speech breaks as measured from each line's start; the layout must keep exactly these
+// breaks (it measures as it goes, so that long texts cost time in proportion to length).
+std::vector<std::string> referenceSpeechLines(const Engine& engine, const std::string& text, int font) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != ' ' || lines.size() + 1 >= size_t(SpeechLayout::kMaxLines)) continue;
+        if (textWidth(engine, std::string_view(text).substr(start, i + 1 - start), font) > engine.gameWidth / 3.0 &&
+            i + 1 < text.size()) {
+            lines.push_back(text.substr(start, i + 1 - start));
+            start = i + 1;
+        }
+    }
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+TEST_F(TextLayout, SpeechBreaksMatchTheMeasureFromEachLineStart) {
+    Rfont& f = engine.text.fonts[1];
+    for (int c = 0; c < 224; ++c) f.charWidths[size_t(c)] = 3 + c % 11;
+    uint32_t seed = 7;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 40; ++round) {
+        std::string text;
+        const size_t length = 1 + next() % (round < 30 ? 400 : 6000);
+        for (size_t i = 0; i < length; ++i) text += next() % 5 == 0 ? ' ' : char('!' + next() % 90);
+        SCOPED_TRACE(text.substr(0, 60));
+        const SpeechLayout layout = layoutSpeech(engine, text, 320, 400, 0, 1);
+        const std::vector<std::string> expected = referenceSpeechLines(engine, text, 1);
+        ASSERT_EQ(layout.count, int(expected.size()));
+        for (size_t n = 0; n < expected.size(); ++n) EXPECT_EQ(layout.lines[n].text, expected[n]) << "line " << n;
+    }
+}
+
+// A text far wider or longer than the screen draws just the glyphs that can be seen, each
+// where the whole text would put it.
+TEST_F(TextLayout, OnlyGlyphsThatCanBeSeenAreDrawn) {
+    struct Case {
+        const char* label;
+        int alignment;
+        double x, y;
+    };
+    const Case cases[] = {
+        {"starts far left", 0, -50003, 100}, {"starts inside", 0, 17, 100},   {"right aligned", 2, 700, 0},
+        {"centred", 1, 320, 460},            {"above the top", 0, 0, -20},    {"below the bottom", 0, 0, 480},
+        {"partly above", 0, -3, -19},
+    };
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += char('A' + i % 26);
+    const Rfont& f = engine.text.fonts[1];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        canvas.quads.clear();
+        drawText(engine, canvas, text, 0xFFFFFF, 1, c.alignment, 255, c.x, c.y);
+        double x = c.x - (c.alignment == 1 ? textWidth(engine, text, 1) / 2 : c.alignment == 2 ? textWidth(engine, text, 1) : 0);
+        std::vector<float> expected;
+        for (char ch : text) {
+            if (x + f.cellWidth > 0 && x < engine.gameWidth && c.y + f.cellHeight > 0 && c.y < engine.gameHeight)
+                expected.push_back(float(x));
+            x += f.advance(static_cast<unsigned char>(ch));
+        }
+        ASSERT_EQ(canvas.quads.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(canvas.quads[i].x, expected[i]) << i;
+    }
+}
+
 }  // namespace
 }  // namespace tessaly

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -128,6 +129,50 @@ TEST_F(BadFiles, HugeCountsAndUnknownLines) {
     for (const Case& c : cases) {
         const std::string message = load(joined(c.lines));
         EXPECT_NE(message.find("Saveslot 5 cannot be loaded: line "), std::string::npos) << c.name << ": " << message;
+    }
+}
+
+// A value beyond what its command can set is refused, and the message quotes a bad field
+// short and printable, whatever it holds.
+TEST_F(BadFiles, ValuesOutsideTheirCommandsRangeAndTheirMessages) {
+    struct Case {
+        const char* label;
+        const char* linePrefix;  // the line to change: the first starting with this ...
+        int lineNumber;          // ... or this one (from 1)
+        size_t field;
+        std::string value;
+        std::string expected;  // part of the message
+    };
+    const Case cases[] = {
+        {"run speed 1e300", "d;", 0, 1, "1e300", "1e+300 is outside 0.5..3"},
+        {"run speed 0.1", "d;", 0, 1, "0.1", "0.1 is outside 0.5..3"},
+        {"screen change 12", "", 5, 0, "12", "12 is outside 0..9"},
+        {"text speed 9", "", 7, 0, "9", "9 is outside 2..4"},
+        {"position 1e300", "c;", 0, 3, "1e300", "1e+300 is not a position"},
+        {"a 10 MB number", "", 3, 0, std::string(10 << 20, '7'), "'777777777777777777777777' (10485760 characters)"},
+        {"a NUL byte", "", 3, 0, std::string("1\0two", 5), "'1\\x00two' is not a whole number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> lines = good;
+        size_t index = static_cast<size_t>(c.lineNumber - 1);
+        if (*c.linePrefix) {
+            auto it = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(c.linePrefix); });
+            ASSERT_NE(it, lines.end());
+            index = static_cast<size_t>(it - lines.begin());
+        }
+        std::vector<std::string> fields;
+        std::stringstream split(lines[index]);
+        for (std::string field; std::getline(split, field, ';');) fields.push_back(field);
+        ASSERT_LT(c.field, fields.size()) << lines[index];
+        fields[c.field] = c.value;
+        std::string line;
+        for (size_t f = 0; f < fields.size(); ++f) line += (f ? ";" : "") + fields[f];
+        lines[index] = line;
+        const std::string message = load(joined(lines));
+        EXPECT_NE(message.find("line " + std::to_string(index + 1) + ": "), std::string::npos) << message.substr(0, 300);
+        EXPECT_NE(message.find(c.expected), std::string::npos) << message.substr(0, 300);
+        EXPECT_LT(message.size(), 200u);
     }
 }
 

@@ -84,7 +84,7 @@ struct SaveScenario : Scenario {
         e.currentInventory = 2 + v % 3;
         e.fadeKind = 3 + v;
         e.textEnabled = v % 2;
-        e.textSpeed = 4 + v;
+        e.textSpeed = 3 + v;  // the text speeds are 2, 3 and 4
         e.header.offTextColor = static_cast<int>(0xFFEEDD00u) + v;
         e.taskbarEnabled = v % 2;
         e.taskbarActive = !(v % 2);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "script/stored_values.h"
+#include "support/unusual_files.h"
 #include "script_fixture.h"
 #include "world/text.h"
 
@@ -181,10 +182,48 @@ TEST_F(StoredValues, StringsAndMissingKeys) {
 
 TEST_F(StoredValues, ReadKeyTakesTheLastMatchingLine) {
     std::ofstream(dir_ / "x.sav", std::ios::binary) << "k = 1\nkk = 2\nk = 3\nk =\n";
-    EXPECT_EQ(readKey(dir_ / "x.sav", "k"), "");
-    EXPECT_EQ(readKey(dir_ / "x.sav", "kk"), "2");
-    EXPECT_EQ(readKey(dir_ / "x.sav", "zz"), "-1");
-    EXPECT_EQ(readKey(dir_ / "none.sav", "k"), "-1");
+    StoredValueFile stored;
+    std::string error;
+    EXPECT_EQ(readKey(stored, dir_ / "x.sav", "k", error), "");
+    EXPECT_EQ(readKey(stored, dir_ / "x.sav", "kk", error), "2");
+    EXPECT_EQ(readKey(stored, dir_ / "x.sav", "zz", error), "-1");
+    EXPECT_EQ(readKey(stored, dir_ / "none.sav", "k", error), "-1");
+    EXPECT_EQ(error, "");
+}
+
+// A stored-value file that is no small regular file is reported and never blocks the
+// game (a FIFO), fills memory (a device) or is overwritten with one value (too large).
+TEST_F(StoredValues, AFileThatCannotBeReadIsReportedAndKept) {
+    std::vector<test::UnusualFile> cases = test::fifoAndDevice();
+    cases.push_back({"too large",
+                     [](const std::filesystem::path& f) { test::writeFilled(f, (size_t{16} << 20) + 1); },
+                     "larger than 16 MB"});
+    for (const test::UnusualFile& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine engine;
+        engine.paths.savesDir = dir_;
+        std::filesystem::remove(dir_ / "nums.sav");
+        c.plant(dir_ / "nums.sav");
+        // What lies under the name: its kind, and its size when it is a file.
+        auto planted = [&] {
+            const std::filesystem::path f = dir_ / "nums.sav";
+            const auto kind = std::filesystem::symlink_status(f).type();
+            return std::to_string(int(kind)) + (kind == std::filesystem::file_type::regular
+                                                     ? " " + std::to_string(std::filesystem::file_size(f))
+                                                     : std::string());
+        };
+        const std::string before = planted();
+        std::vector<std::string> shown;
+        engine.services.errorMessage = [&](const std::string& message) { shown.push_back(message); };
+        executeCommand(engine, "loadnum (coins)");
+        EXPECT_EQ(variable(engine, "coins").value, 0);
+        setNumber(engine, "coins", 3);
+        executeCommand(engine, "savenum (coins)");
+        ASSERT_EQ(shown.size(), 1u) << "once per file";
+        EXPECT_NE(shown[0].find("nums.sav"), std::string::npos) << shown[0];
+        EXPECT_NE(shown[0].find(c.reason), std::string::npos) << shown[0];
+        EXPECT_EQ(planted(), before);
+    }
 }
 
 TEST_F(StoredValues, WordInNumsIsAConversionErrorAndMissingFolderIsLogged) {

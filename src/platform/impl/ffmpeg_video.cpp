@@ -12,7 +12,10 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <deque>
+#include <mutex>
+#include <string>
 #include <vector>
 
 namespace tessaly {
@@ -23,6 +26,8 @@ constexpr int kSoundRate = 44100;
 // Pictures larger than this are scaled down when converted; a movie over the game
 // needs no more.
 constexpr int kMaxPictureSide = 2048;
+// The largest picture side a movie may have at all (it is shown shrunk to the one above).
+constexpr int kMaxVideoSide = 8192;
 // Work one advance may do, so a damaged file cannot stall a frame.
 constexpr int kMaxPacketsPerAdvance = 400;
 constexpr size_t kMaxQueuedPictures = 8;
@@ -34,7 +39,23 @@ struct FrameDeleter {
 };
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 
+// FFmpeg names the cause of a failure in its log while its error code may say little
+// (a picture too large gives "Device or resource busy"): the last error line this thread
+// logged words the message instead.
+thread_local std::string lastLoggedError;
+
+void keepLoggedErrors(void* context, int level, const char* format, va_list arguments) {
+    if (level > AV_LOG_ERROR) return;
+    char line[256] = {};
+    int printPrefix = 0;  // no "[demuxer @ 0x...]" prefix
+    av_log_format_line(context, level, format, arguments, line, sizeof line, &printPrefix);
+    std::string text = line;
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    lastLoggedError = text;
+}
+
 std::string avError(int code) {
+    if (!lastLoggedError.empty()) return lastLoggedError;
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return text;
@@ -117,16 +138,34 @@ public:
     }
 
 private:
+    // A picture far larger than a screen is refused by name: the decoders would fail on it
+    // with an unrelated system error ("Device or resource busy").
+    bool pictureTooLarge(std::string& error) const {
+        for (unsigned i = 0; i < format_->nb_streams; ++i) {
+            const AVCodecParameters* p = format_->streams[i]->codecpar;
+            if (p->codec_type != AVMEDIA_TYPE_VIDEO || (p->width <= kMaxVideoSide && p->height <= kMaxVideoSide))
+                continue;
+            error = "its picture is " + std::to_string(p->width) + " x " + std::to_string(p->height) +
+                    " pixels, more than a video may have (" + std::to_string(kMaxVideoSide) + " x " +
+                    std::to_string(kMaxVideoSide) + ")";
+            return true;
+        }
+        return false;
+    }
+
     bool open(const std::filesystem::path& file, std::string& error) {
+        lastLoggedError.clear();
         int code = avformat_open_input(&format_, file.c_str(), nullptr, nullptr);
         if (code < 0) {
             error = avError(code);
             return false;
         }
+        if (pictureTooLarge(error)) return false;
         if ((code = avformat_find_stream_info(format_, nullptr)) < 0) {
-            error = avError(code);
+            if (!pictureTooLarge(error)) error = avError(code);
             return false;
         }
+        if (pictureTooLarge(error)) return false;
         videoStream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         if (videoStream_ < 0 || !openDecoder(videoStream_, video_)) {
             error = "no picture that can be decoded";
@@ -275,7 +314,10 @@ private:
 }  // namespace
 
 std::unique_ptr<VideoService> makeFfmpegVideo(AudioService* audio, std::function<double()> now) {
-    av_log_set_level(AV_LOG_QUIET);  // failures are reported by the caller, once
+    // Nothing is printed: errors are kept for the message the caller reports, once.
+    static std::once_flag logHooked;
+    std::call_once(logHooked, [] { av_log_set_callback(keepLoggedErrors); });
+    av_log_set_level(AV_LOG_ERROR);
     if (!now) now = [] { return 0.0; };
     return std::make_unique<FfmpegVideo>(audio, std::move(now));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/impl/sound_decoder.h"
 
@@ -13,6 +14,7 @@ struct SilentChannel {
     double base = 0.0;
     double frequency = 0.0;
     double length = 0.0;  // 0: unknown, taken as endless
+    bool empty = false;   // decodes to no sample: never plays, looped or not
     bool loop = false;
     bool started = false;
     double progress = 0.0;  // seconds of the sound played
@@ -77,7 +79,7 @@ public:
     }
     bool playing(AudioHandle handle) const override {
         const SilentChannel* c = find(handle);
-        if (!c || !c->started) return false;
+        if (!c || !c->started || c->empty) return false;
         if (c->loop || c->length <= 0.0) return true;
         return progressNow(*c) < c->length;
     }
@@ -102,12 +104,27 @@ public:
     void setReverb(int) override {}
 
 private:
-    AudioHandle add(const SoundDecoder& decoder) {
+    AudioHandle add(SoundDecoder& decoder) {
         SilentChannel c;
         c.base = c.frequency = decoder.sampleRate();
         c.length = decoder.lengthSeconds();
+        measure(decoder, c);
         channels_[++next_] = c;
         return next_;
+    }
+    // The real service plays what the decoder gives, not what the header says: a file
+    // that decodes to nothing ends at once, looped or not, and a stream whose header
+    // gives no length is measured by decoding it (up to an hour; longer is endless).
+    static void measure(SoundDecoder& decoder, SilentChannel& c) {
+        constexpr int kChunk = 4096;
+        std::vector<float> buffer(static_cast<size_t>(kChunk) * static_cast<size_t>(std::max(decoder.channels(), 1)));
+        const int first = decoder.read(buffer.data(), kChunk);
+        c.empty = first <= 0;
+        if (c.empty || c.length > 0.0 || decoder.isModule() || decoder.sampleRate() <= 0) return;
+        const double limit = 3600.0 * decoder.sampleRate();
+        double frames = first;
+        for (int got = first; got > 0 && frames < limit; frames += got) got = decoder.read(buffer.data(), kChunk);
+        if (frames < limit) c.length = frames / decoder.sampleRate();
     }
     SilentChannel* find(AudioHandle handle) {
         auto it = channels_.find(handle);

@@ -179,11 +179,16 @@ private:
     bool encrypted_ = false;  // of the entry being read: decides how a read failure is worded
 };
 
-std::string openError(int code) {
+std::string openError(int code, const fs::path& archive) {
+    std::error_code ec;
+    if (code == ZIP_ER_NOENT && !fs::exists(archive, ec)) return "archive not found";
+    // The library also answers "no such file" for an archive whose directory points
+    // beyond its end (a size of 0xFFFFFFFF); the file is there, so it is damaged.
+    if (code == ZIP_ER_NOENT || code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS)
+        return "damaged archive: its table of contents cannot be read";
     zip_error_t error;
     zip_error_init_with_code(&error, code);
-    std::string text = code == ZIP_ER_NOENT ? "archive not found" : std::string("cannot open archive (") +
-                                                                        zip_error_strerror(&error) + ")";
+    std::string text = std::string("cannot open archive (") + zip_error_strerror(&error) + ")";
     zip_error_fini(&error);
     return text;
 }
@@ -196,7 +201,7 @@ ExtractResult ZipArchiveService::extract(const fs::path& archive, const std::vec
     std::string archiveName = archive.filename().string();
     int code = 0;
     ZipPtr zip(zip_open(archive.c_str(), ZIP_RDONLY, &code));
-    if (!zip) return {false, archiveName + ": " + openError(code), {}, {}};
+    if (!zip) return {false, archiveName + ": " + openError(code, archive), {}, {}};
     std::error_code ec;
     fs::create_directories(targetDir, ec);
     if (ec) return {false, archiveName + ": cannot create the folder " + targetDir.string(), {}, {}};

@@ -2,6 +2,7 @@
 // flags and targets; the process step cross-fades the music, re-pitches the channels
 // and ducks the music under voices, and the scheduler ends a video when its time is up.
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <string_view>
 
@@ -259,8 +260,12 @@ void cmdPlayAvi(Engine& engine, const Command& command) {
         return;
     }
     a.videoName = name;
-    const long long milliseconds = static_cast<long long>(video->durationSeconds() * 1000.0);
-    const long long seconds = milliseconds / 1000 + 1;
+    // A container may claim any length (or none): the wait is held to what a wait takes.
+    constexpr double kLongestWait = double((1 << 30) / 50);
+    const double duration = video->durationSeconds();
+    const long long milliseconds =
+        std::isfinite(duration) ? static_cast<long long>(std::clamp(duration, 0.0, kLongestWait) * 1000.0) : 0;
+    const long long seconds = std::min(milliseconds / 1000 + 1, static_cast<long long>(kLongestWait));
     if (toLower(command.field(2)) == "true") executeCommand(engine, "wait (" + std::to_string(seconds) + ")");
     engine.sim.videoTicksLeft = static_cast<int>(std::min<long long>(seconds * 50, 1 << 30));
 }

@@ -133,15 +133,30 @@ void cmdSetBool(Engine& engine, const Command& command) {
 
 std::filesystem::path storedFile(const Engine& engine, const char* name) { return engine.paths.savesDir / name; }
 
-void store(Engine& engine, const char* file, const std::string& key, const std::string& value) {
-    if (writeKey(storedFile(engine, file), key, value)) return;
-    const std::string message = "Cannot write " + storedFile(engine, file).string();
-    // The first failure of a file is shown like a conversion error; a loop that keeps
-    // storing only adds log lines after it.
+// The file as read now.
+StoredValueFile storedValues(Engine&, const char*) { return {}; }
+
+// The first failure of a file is shown like a conversion error; a loop that keeps
+// storing or loading only adds log lines after it.
+void reportStoredValueFailure(Engine& engine, const char* file, const std::string& message) {
     if (engine.reportedWriteFailures.insert(file).second)
         reportError(engine, message);
     else
         consoleLog(engine, std::string(1, kEngineMark) + message);
+}
+
+void store(Engine& engine, const char* file, const std::string& key, const std::string& value) {
+    StoredValueFile stored = storedValues(engine, file);
+    if (auto error = writeKey(stored, storedFile(engine, file), key, value))
+        reportStoredValueFailure(engine, file, *error);
+}
+
+std::string fetch(Engine& engine, const char* file, const std::string& key) {
+    std::string error;
+    StoredValueFile stored = storedValues(engine, file);
+    std::string value = readKey(stored, storedFile(engine, file), key, error);
+    if (!error.empty()) reportStoredValueFailure(engine, file, error);
+    return value;
 }
 
 const Rgameint* findNumber(const Engine& engine, const std::string& name) {
@@ -159,7 +174,7 @@ void cmdLoadString(Engine& engine, const Command& command) {
     const std::string name = variableName(engine, command.arguments);
     const int slot = numberSlotOrNew(engine, name);
     if (slot < 1) return;
-    const std::string value = readKey(storedFile(engine, "strings.sav"), name);
+    const std::string value = fetch(engine, "strings.sav", name);
     Rgameint& v = engine.numbers[slot];
     v.text = value == "-1" ? "none" : value;
     v.flag = true;
@@ -175,7 +190,7 @@ void cmdLoadNum(Engine& engine, const Command& command) {
     const std::string name = variableName(engine, command.arguments);
     const int slot = numberSlotOrNew(engine, name);
     if (slot < 1) return;
-    int value = toInt(readKey(storedFile(engine, "nums.sav"), name));
+    int value = toInt(fetch(engine, "nums.sav", name));
     if (value == -1) value = 0;
     Rgameint& v = engine.numbers[slot];
     v.value = value;
