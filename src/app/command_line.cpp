@@ -95,6 +95,12 @@ std::optional<std::string> applyDumpState(CommandLine& line, const std::string& 
     return std::nullopt;
 }
 
+std::optional<std::string> applyTranscript(CommandLine& line, const std::string& value) {
+    if (auto error = requireText("--transcript", value)) return error;
+    line.transcriptFile = value;
+    return std::nullopt;
+}
+
 struct ValueOption {
     std::string_view name;
     Applier apply;
@@ -108,6 +114,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--input", applyInput},
     {"--screenshot", applyScreenshot},
     {"--dump-state", applyDumpState},
+    {"--transcript", applyTranscript},
 };
 
 template <class Table>
@@ -224,6 +231,7 @@ Runtime options:
                             STEP wheel up|down | STEP key NAME | STEP type TEXT
   --screenshot STEP:FILE  write the frame shown after STEP as PNG (repeatable)
   --dump-state FILE       write the game state as JSON when the program ends
+  --transcript FILE       write each line spoken as it starts: "STEP NAME: TEXT"
 
 Exit codes: 0 normal end, 1 start-up failure, 2 bad command line.
 )";

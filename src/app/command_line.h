@@ -35,6 +35,7 @@ struct CommandLine {
     std::optional<std::string> inputFile;
     std::vector<ScreenshotRequest> screenshots;
     std::optional<std::string> dumpStateFile;
+    std::optional<std::string> transcriptFile;
     std::optional<std::string> gameDir;
 
     // Game switches past the sixth of them, which the game never examined.

@@ -130,7 +130,9 @@ private:
         auto report = [this](const std::string& message) { reportRunError(session_, message); };
         for (int i = 0; i < due && !engine_.sim.terminateRequested; ++i) {
             deliverReplay();
-            if (!runStep(engine_, report)) break;  // a conversion error ends this frame's steps
+            const bool completed = runStep(engine_, report);
+            if (options_.transcript) options_.transcript->observe(engine_);
+            if (!completed) break;  // a conversion error ends this frame's steps
         }
     }
 

@@ -13,6 +13,7 @@
 #include "app/command_line.h"
 #include "app/input_replay.h"
 #include "app/startup.h"
+#include "app/transcript.h"
 
 namespace tessaly {
 
@@ -23,6 +24,7 @@ struct FrameLoopOptions {
     std::vector<ScreenshotRequest> screenshots;
     InputReplay* replay = nullptr;
     const volatile std::sig_atomic_t* stopSignal = nullptr;
+    Transcript* transcript = nullptr;
 };
 
 // Runs until the game ends (steps reached, quit, window closed, close request, signal).

@@ -153,6 +153,7 @@ private:
         session_.engine->services.consoleSink = [this](const std::string& text) { log_.write(text); };
         std::optional<InputReplay> replay;
         if (line.inputFile && !(replay = InputReplay::load(*line.inputFile, error))) return startupError(error);
+        if (line.transcriptFile && !transcript_.open(*line.transcriptFile, error)) return startupError(error);
         installInterpreter(*session_.engine);
         if (!execLines_.empty() && !session_.engine->services.runCommandLine)
             return startupError("--exec needs the script interpreter, which this build does not have");
@@ -168,7 +169,7 @@ private:
             return stopped ? kExitOk : kExitStartupFailure;
         }
         runExecLines(session_, execLines_);
-        FrameLoopOptions options{line.steps, line.screenshots, replay ? &*replay : nullptr, stopSignal_};
+        FrameLoopOptions options{line.steps, line.screenshots, replay ? &*replay : nullptr, stopSignal_, &transcript_};
         bool ok = runFrameLoop(session_, options);
         ok = dumpState(line) && ok;
         shutdownGame(session_);
@@ -191,6 +192,7 @@ private:
     const volatile std::sig_atomic_t* stopSignal_;
     std::vector<std::string> execLines_;
     LogMirror log_;
+    Transcript transcript_;
     Session session_;
 };
 
