@@ -45,7 +45,6 @@ def main(input_file, steps, out):
     print(f"Now in room: {state.get('currentRoom', '')}")
     print(f"Screenshots: {os.path.join(out, 'screenshots')}")
     print(f"Console log, transcript and game state: {out}/log.txt, transcript.txt, state.json")
-    print("With a display (DISPLAY or WAYLAND_DISPLAY set) scripts/play.sh opens a window.")
 
 
 if __name__ == "__main__":
