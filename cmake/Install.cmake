@@ -103,3 +103,11 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)
+
+# The installed copy plays its demo (a few seconds; the package's own check, which
+# builds the .deb and runs lintian, is scripts/test-package.sh).
+if(TESSALY_TESTS)
+  enable_testing()
+  add_test(NAME install_plays_demo
+           COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/test-install.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+endif()

@@ -32,7 +32,7 @@ cleanup() {
   if [ "${TESSALY_PACKAGE_DPKG:-0}" = 1 ]; then apt-get remove -y -qq tessaly >/dev/null 2>&1 || true; fi
 }
 trap cleanup EXIT
-chmod 755 "$WORK"
+chmod 755 "$WORK"  # the player (nobody) reaches the unpacked files through it
 
 if [ "${TESSALY_PACKAGE_DPKG:-0}" = 1 ]; then
   apt-get install -y -qq --no-install-recommends "$DEB" >/dev/null
@@ -41,44 +41,6 @@ else
   ROOT=$WORK/root
   dpkg-deb -x "$DEB" "$ROOT"
 fi
-USR=$ROOT/usr
-DEMO=$USR/share/games/tessaly/demo
-
-echo "== metadata"
-appstreamcli validate --no-net --pedantic "$USR/share/metainfo/org.tessaly.Tessaly.metainfo.xml" \
-  || fail "appstreamcli finds faults in the metadata"
-desktop-file-validate "$USR/share/applications/org.tessaly.Tessaly.desktop" || fail "the desktop entry is invalid"
 version=$(dpkg-deb --field "$DEB" Version)
-"$USR/games/tessaly" --version | grep -qx "tessaly ${version%-*}" || fail "tessaly --version does not name $version"
-
-# The player: root may write anywhere, so the installed demo is played as nobody; anyone
-# else makes the unpacked files read-only, as a system install is for a player.
-PLAYER=()
-if [ "$(id -u)" -eq 0 ]; then
-  PLAYER=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-elif [ "$ROOT" != / ]; then
-  chmod -R a-w "$ROOT"
-fi
-mkdir -p "$WORK/home" "$WORK/out"
-chmod 777 "$WORK/home" "$WORK/out"
-as_player() { "${PLAYER[@]}" env PATH=/usr/local/bin:/usr/bin:/bin HOME="$WORK/home" XDG_DATA_HOME="$WORK/home/share" "$@"; }
-
-before=$(cd "$DEMO" && find . -printf '%p %s %T@\n' | sort)
-echo "== the launcher"
-as_player "$USR/games/tessaly-demo" --headless --steps 100 --dump-state "$WORK/out/launcher.json" \
-  || fail "tessaly-demo did not run"
-echo "== the demo's walkthrough, headless"
-INPUT=games/demo/walkthrough.input
-[ -f "$INPUT" ] || INPUT=scripts/play-tour.input
-cp "$INPUT" "$WORK/out/walkthrough.input" && chmod 644 "$WORK/out/walkthrough.input"
-as_player bash scripts/play-headless.sh "$USR/games/tessaly" "$DEMO" "$WORK/out/walkthrough.input" "$WORK/out/run" \
-  || fail "the installed demo did not play"
-after=$(cd "$DEMO" && find . -printf '%p %s %T@\n' | sort)
-
-[ "$before" = "$after" ] || fail "playing changed the installed demo's folder"
-[ -d "$WORK/home/share/tessaly/demo/saves" ] || fail "the demo's saves are not in the player's folder"
-grep -q 'Room loaded' "$WORK/out/run/log.txt" || fail "no room was loaded"
-for shot in "$WORK"/out/run/screenshots/*.png; do
-  [ -s "$shot" ] || fail "screenshot $shot is missing or empty"
-done
-echo "OK: the package installs, passes lintian and plays its demo from the installed files"
+bash scripts/check-installed.sh "${ROOT%/}/usr" "${version%-*}" "$WORK/check"
+echo "OK: the package passes lintian, its dependencies resolve, and it plays its demo from the installed files"
