@@ -169,7 +169,8 @@ private:
             return stopped ? kExitOk : kExitStartupFailure;
         }
         runExecLines(session_, execLines_);
-        FrameLoopOptions options{line.steps, line.screenshots, replay ? &*replay : nullptr, stopSignal_, &transcript_};
+        FrameLoopOptions options{line.steps, line.screenshots, replay ? &*replay : nullptr, stopSignal_,
+                                 line.transcriptFile ? &transcript_ : nullptr};
         bool ok = runFrameLoop(session_, options);
         ok = dumpState(line) && ok;
         shutdownGame(session_);

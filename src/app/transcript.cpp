@@ -17,7 +17,6 @@ bool Transcript::open(const std::string& file, std::string& error) {
 }
 
 void Transcript::observe(const Engine& engine) {
-    if (!out_.is_open()) return;
     characters_.resize(static_cast<size_t>(engine.characters.size()));
     size_t i = 0;
     for (const Rroomchar& c : engine.characters)
