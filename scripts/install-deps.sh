@@ -1,22 +1,30 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests, the tools and the benchmarks need.
-# Does nothing when all of them are present.
+# Installs the Debian packages a task needs; does nothing when all of them are present.
+#   bash scripts/install-deps.sh play      building and playing (the program, the packer, the demo)
+#   bash scripts/install-deps.sh package   the above and what building and checking the .deb needs
+#   bash scripts/install-deps.sh [all]     everything: the tests, the tools, the benchmarks too
 set -euo pipefail
 
-PACKAGES=(
+PLAY=(
   cmake ninja-build g++ pkg-config ccache
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri
   libzip-dev zlib1g-dev
   libjpeg62-turbo-dev libgif-dev libpng-dev
   libopenal-dev libsndfile1-dev libopenmpt-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
   libfreetype-dev fonts-dejavu-core
-  zip unzip
-  xvfb xdotool
-  python3-websocket chromium tidy
+  python3
 )
+PACKAGE=(dpkg-dev file lintian appstream desktop-file-utils util-linux)
+TEST=(libgtest-dev libgmock-dev libbenchmark-dev zip unzip xvfb xdotool python3-websocket chromium tidy)
+
+case "${1:-all}" in
+  play) PACKAGES=("${PLAY[@]}") ;;
+  package) PACKAGES=("${PLAY[@]}" "${PACKAGE[@]}") ;;
+  all) PACKAGES=("${PLAY[@]}" "${PACKAGE[@]}" "${TEST[@]}") ;;
+  *) echo "usage: install-deps.sh [play|package|all]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

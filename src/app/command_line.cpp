@@ -32,7 +32,7 @@ constexpr FlagOption kFlagOptions[] = {
     {"--headless", &CommandLine::headless},
 };
 
-using Applier = std::optional<std::string> (*)(CommandLine&, const std::string&);
+using Applier = std::optional<std::string> (*)(CommandLine&, std::string_view option, const std::string&);
 
 template <class Number>
 std::optional<Number> parseNumber(const std::string& text) {
@@ -43,67 +43,40 @@ std::optional<Number> parseNumber(const std::string& text) {
     return value;
 }
 
-std::optional<std::string> applySteps(CommandLine& line, const std::string& value) {
+std::optional<std::string> applySteps(CommandLine& line, std::string_view, const std::string& value) {
     auto steps = parseNumber<int64_t>(value);
     if (!steps || *steps < 0) return "--steps needs a number of steps (0 or more), not '" + value + "'";
     line.steps = steps;
     return std::nullopt;
 }
 
-std::optional<std::string> applySeed(CommandLine& line, const std::string& value) {
+std::optional<std::string> applySeed(CommandLine& line, std::string_view, const std::string& value) {
     auto seed = parseNumber<uint32_t>(value);
     if (!seed) return "--seed needs a number from 0 to 4294967295, not '" + value + "'";
     line.seed = seed;
     return std::nullopt;
 }
 
-std::optional<std::string> requireText(const std::string& option, const std::string& value) {
-    if (value.empty()) return option + " needs a value";
+// Options whose value is a file or folder name, kept as given.
+template <std::optional<std::string> CommandLine::*Name>
+std::optional<std::string> applyName(CommandLine& line, std::string_view option, const std::string& value) {
+    if (value.empty()) return std::string(option) + " needs a value";
+    line.*Name = value;
     return std::nullopt;
 }
 
-std::optional<std::string> applyLog(CommandLine& line, const std::string& value) {
-    if (auto error = requireText("--log", value)) return error;
-    line.logFile = value;
-    return std::nullopt;
-}
-
-std::optional<std::string> applyExec(CommandLine& line, const std::string& value) {
+std::optional<std::string> applyExec(CommandLine& line, std::string_view, const std::string& value) {
     line.execLines.push_back(value);
     return std::nullopt;
 }
 
-std::optional<std::string> applyInput(CommandLine& line, const std::string& value) {
-    if (auto error = requireText("--input", value)) return error;
-    line.inputFile = value;
-    return std::nullopt;
-}
-
-std::optional<std::string> applyScreenshot(CommandLine& line, const std::string& value) {
+std::optional<std::string> applyScreenshot(CommandLine& line, std::string_view, const std::string& value) {
     size_t colon = value.find(':');
     std::optional<int64_t> step;
     if (colon != std::string::npos) step = parseNumber<int64_t>(value.substr(0, colon));
     if (!step || *step < 0 || colon + 1 >= value.size())
         return "--screenshot needs STEP:FILE, for example 100:shot.png, not '" + value + "'";
     line.screenshots.push_back({*step, value.substr(colon + 1)});
-    return std::nullopt;
-}
-
-std::optional<std::string> applyDumpState(CommandLine& line, const std::string& value) {
-    if (auto error = requireText("--dump-state", value)) return error;
-    line.dumpStateFile = value;
-    return std::nullopt;
-}
-
-std::optional<std::string> applyRecord(CommandLine& line, const std::string& value) {
-    if (auto error = requireText("--record", value)) return error;
-    line.recordFile = value;
-    return std::nullopt;
-}
-
-std::optional<std::string> applyReport(CommandLine& line, const std::string& value) {
-    if (auto error = requireText("--report", value)) return error;
-    line.reportDir = value;
     return std::nullopt;
 }
 
@@ -115,13 +88,14 @@ struct ValueOption {
 constexpr ValueOption kValueOptions[] = {
     {"--steps", applySteps},
     {"--seed", applySeed},
-    {"--log", applyLog},
+    {"--log", applyName<&CommandLine::logFile>},
     {"--exec", applyExec},
-    {"--input", applyInput},
+    {"--input", applyName<&CommandLine::inputFile>},
     {"--screenshot", applyScreenshot},
-    {"--dump-state", applyDumpState},
-    {"--record", applyRecord},
-    {"--report", applyReport},
+    {"--dump-state", applyName<&CommandLine::dumpStateFile>},
+    {"--record", applyName<&CommandLine::recordFile>},
+    {"--report", applyName<&CommandLine::reportDir>},
+    {"--transcript", applyName<&CommandLine::transcriptFile>},
 };
 
 template <class Table>
@@ -183,9 +157,9 @@ private:
         }
         const ValueOption* option = findOption(kValueOptions, name);
         if (!option) return "unknown option '" + arg + "'";
-        if (equals != std::string::npos) return option->apply(line_, arg.substr(equals + 1));
+        if (equals != std::string::npos) return option->apply(line_, name, arg.substr(equals + 1));
         if (index_ >= args_.size()) return name + " needs a value";
-        return option->apply(line_, args_[index_++]);
+        return option->apply(line_, name, args_[index_++]);
     }
 
     std::optional<std::string> gameSwitch(const std::string& arg) {
@@ -243,6 +217,7 @@ Runtime options:
   --record FILE           write the input routed to the game to FILE, in the --input
                           format, with the random seed on its first line
   --report DIR            write a playthrough report (DIR/index.html and pictures)
+  --transcript FILE       write each line spoken as it starts: "STEP NAME: TEXT"
 
 Exit codes: 0 normal end, 1 start-up failure, 2 bad command line.
 )";

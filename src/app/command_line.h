@@ -37,6 +37,7 @@ struct CommandLine {
     std::optional<std::string> dumpStateFile;
     std::optional<std::string> recordFile;
     std::optional<std::string> reportDir;
+    std::optional<std::string> transcriptFile;
     std::optional<std::string> gameDir;
 
     // Game switches past the sixth of them, which the game never examined.

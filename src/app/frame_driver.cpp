@@ -147,6 +147,7 @@ private:
             deliverReplay();
             const bool completed = runStep(engine_, onError);
             if (options_.report) options_.report->afterStep(engine_);
+            if (options_.transcript) options_.transcript->observe(engine_);
             if (!completed) break;  // a conversion error ends this frame's steps
         }
     }

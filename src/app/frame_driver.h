@@ -15,6 +15,7 @@
 #include "app/input_replay.h"
 #include "app/play_report.h"
 #include "app/startup.h"
+#include "app/transcript.h"
 
 namespace tessaly {
 
@@ -27,6 +28,7 @@ struct FrameLoopOptions {
     const volatile std::sig_atomic_t* stopSignal = nullptr;
     InputRecorder* recorder = nullptr;  // --record: every routed event is written
     PlayReport* report = nullptr;       // --report: watches each step, takes pictures
+    Transcript* transcript = nullptr;
 };
 
 // Runs until the game ends (steps reached, quit, window closed, close request, signal).

@@ -133,18 +133,10 @@ void PlayReport::watchRoom(const Engine& engine) {
     addEntry(engine, "room", name);
 }
 
+// The narrator's lines stand alone; a character's are led by its name.
 void PlayReport::watchSpeech(const Engine& engine) {
-    static const std::string kSilent;
-    size_t index = 0;
-    for (const Rroomchar& c : engine.characters) {
-        if (++index >= speaking_.size()) speaking_.resize(index + 1);
-        const std::string& line = c.speechTicks >= 1 ? c.speechText : kSilent;
-        if (!line.empty() && line != speaking_[index]) addEntry(engine, "speech", c.name + ": " + line);
-        speaking_[index] = line;
-    }
-    const std::string& off = engine.schedule.offSpeechTicks > 0 ? engine.text.offSpeech.text : kSilent;
-    if (!off.empty() && off != offSpeech_) addEntry(engine, "speech", off);
-    offSpeech_ = off;
+    for (SpeechWatcher::Line& line : speech_.linesStarted(engine))
+        addEntry(engine, "speech", line.speaker == kNarrator ? std::move(line.text) : line.speaker + ": " + line.text);
 }
 
 void PlayReport::watchChoice(const Engine& engine) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/transcript.h"
 #include "world/engine.h"
 
 namespace tessaly {
@@ -73,8 +74,7 @@ private:
     std::vector<std::string> roomOrder_;
     std::map<std::string, int64_t> roomSteps_;
     int lastRoom_ = -1;
-    std::vector<std::string> speaking_;  // by character slot: its line while it speaks
-    std::string offSpeech_;
+    SpeechWatcher speech_;
     int sceneState_ = 0;
     // The variables as the last step left them, by slot.
     std::vector<Rgameint> numbers_;

@@ -165,7 +165,7 @@ public:
         // Outputs and the replay are part of the command line: a mistake in them ends the
         // run before the game starts, not after it.
         if (auto problem = unwritableOutputs(line)) return badCommandLine(*problem);
-        if (auto problem = openRecordAndReport(line)) return badCommandLine(*problem);
+        if (auto problem = openOutputs(line)) return badCommandLine(*problem);
         std::string error;
         if (line.inputFile && !(replay_ = InputReplay::load(*line.inputFile, error))) return badCommandLine(error);
         if (line.config) return configure(line);
@@ -214,6 +214,7 @@ private:
         if (report_) report_->start(*session_.engine, screenshotSteps(line));
         FrameLoopOptions options{line.steps, line.screenshots, replay_ ? &*replay_ : nullptr, stopSignal_};
         if (recorder_.isOpen()) options.recorder = &recorder_;
+        if (line.transcriptFile) options.transcript = &transcript_;
         options.report = report_.get();
         bool ok = runFrameLoop(session_, options);
         ok = dumpState(line) && ok;
@@ -222,10 +223,12 @@ private:
         return ok ? kExitOk : kExitStartupFailure;
     }
 
-    // The files --record and --report write are made before the game starts.
-    std::optional<std::string> openRecordAndReport(const CommandLine& line) {
+    // The files --record, --transcript and --report write are made before the game starts.
+    std::optional<std::string> openOutputs(const CommandLine& line) {
         if (line.recordFile)
             if (auto error = recorder_.open(*line.recordFile)) return error;
+        std::string error;
+        if (line.transcriptFile && !transcript_.open(*line.transcriptFile, error)) return error;
         if (!line.reportDir) return std::nullopt;
         report_ = std::make_unique<PlayReport>();
         return report_->open(*line.reportDir);
@@ -263,6 +266,7 @@ private:
     LogMirror log_;
     InputRecorder recorder_;
     std::unique_ptr<PlayReport> report_;
+    Transcript transcript_;
     Session session_;
 };
 
