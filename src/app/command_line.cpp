@@ -30,6 +30,8 @@ constexpr FlagOption kFlagOptions[] = {
     {"--help", &CommandLine::help},
     {"--version", &CommandLine::version},
     {"--headless", &CommandLine::headless},
+    {"--check", &CommandLine::check},
+    {"--list-commands", &CommandLine::listCommands},
 };
 
 using Applier = std::optional<std::string> (*)(CommandLine&, const std::string&);
@@ -224,6 +226,9 @@ Runtime options:
                             STEP wheel up|down | STEP key NAME | STEP type TEXT
   --screenshot STEP:FILE  write the frame shown after STEP as PNG (repeatable)
   --dump-state FILE       write the game state as JSON when the program ends
+  --check                 check the game (scripts, names, media) instead of playing it;
+                          prints FILE:LINE: error|warning: ... lines; exit 1 on an error
+  --list-commands         print the script commands and conditions and exit
 
 Exit codes: 0 normal end, 1 start-up failure, 2 bad command line.
 )";

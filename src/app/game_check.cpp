@@ -1,0 +1,339 @@
+#include "app/game_check.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+#include "data/game_reader.h"
+#include "platform/impl/zip_archive.h"
+#include "script/command_signatures.h"
+#include "script/dispatch.h"
+#include "world/engine.h"
+#include "world/text.h"
+
+namespace tessaly {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder of our own for the extracted game texts; the game folder is left untouched.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = (fs::temp_directory_path() / "tessaly-check-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove_all(path_, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::vector<std::string> readLines(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::string fromColumn(std::string_view line, size_t column) {
+    return column - 1 < line.size() ? std::string(line.substr(column - 1)) : std::string();
+}
+
+// The block headers of a game text: where each starts and the name as the author wrote it.
+struct Header {
+    int line;
+    std::string name;
+};
+
+std::vector<Header> headers(const std::vector<std::string>& lines, std::string_view prefix, size_t nameColumn) {
+    std::vector<Header> found;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (startsWith(lines[i], prefix)) found.push_back({static_cast<int>(i) + 1, fromColumn(lines[i], nameColumn)});
+    return found;
+}
+
+struct GameFiles {
+    std::string name001, name002, name003;
+    std::vector<std::string> lines002, lines003;
+};
+
+class FolderCheck {
+public:
+    FolderCheck(const Engine& engine, GameFiles files) : engine_(engine), files_(std::move(files)) {}
+
+    std::vector<Diagnostic> run() {
+        collectNames();
+        collectScripts();
+        std::vector<Diagnostic> found = checkScripts(names_, scripts_);
+        diagnostics_.insert(diagnostics_.begin(), found.begin(), found.end());
+        checkHeader();
+        checkCursorsAndActions();
+        checkRooms();
+        checkCharacters();
+        return std::move(diagnostics_);
+    }
+
+private:
+    const Engine& engine_;
+    GameFiles files_;
+    GameNames names_;
+    std::vector<ScriptText> scripts_;
+    std::vector<Diagnostic> diagnostics_;
+    std::vector<Header> roomHeaders_, characterHeaders_, objectHeaders_;
+
+    void report(const std::string& file, int line, Severity severity, std::string message) {
+        diagnostics_.push_back({file, line, severity, std::move(message)});
+    }
+
+    static std::string inQuotes(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+    void collectNames() {
+        roomHeaders_ = headers(files_.lines002, "//Room", 8);
+        characterHeaders_ = headers(files_.lines002, "//Rcharacter", 14);
+        objectHeaders_ = headers(files_.lines002, ";;Roomobject", 14);
+        for (const Header& h : roomHeaders_) names_.rooms.add(h.name);
+        for (const Header& h : characterHeaders_) names_.characters.add(h.name);
+        for (const Header& h : objectHeaders_) names_.roomObjects.add(h.name);
+        for (const Header& h : headers(files_.lines002, "//Item", 8)) names_.items.add(h.name);
+        for (const Header& h : headers(files_.lines003, "//Cutscene", 12)) names_.scripts.add(h.name);
+        const std::pair<NameSet*, const Rmediaspeicher*> pools[] = {{&names_.images, &engine_.imagePool},
+                                                                    {&names_.sounds, &engine_.soundPool},
+                                                                    {&names_.music, &engine_.musicPool},
+                                                                    {&names_.movies, &engine_.moviePool}};
+        for (const auto& [set, pool] : pools)
+            for (const std::string& name : pool->names) set->add(name);
+        for (int a = 1; a <= engine_.actionCount; ++a) names_.actions.add(engine_.actionNames[a].key);
+        for (const RGamebool& b : engine_.booleans) names_.booleans.add(b.name);
+        names_.fontCount = engine_.fontCount;
+    }
+
+    // The script blocks of the scripts file, each with the file lines of its script lines;
+    // empty lines are left out as the reader leaves them out.
+    void collectScripts() {
+        const std::vector<std::string>& lines = files_.lines003;
+        for (size_t i = 2; i < lines.size();) {
+            if (!startsWith(lines[i], "//")) {
+                ++i;
+                continue;
+            }
+            const std::string& header = lines[i];
+            ScriptText script{files_.name003, {}, {}, scriptKind(header)};
+            for (++i; i < lines.size() && !startsWith(lines[i], "//"); ++i) {
+                if (lines[i].empty()) continue;
+                script.lines.push_back(lines[i]);
+                script.lineNumbers.push_back(static_cast<int>(i) + 1);
+            }
+            const int headerLine = static_cast<int>(i) - static_cast<int>(script.lines.size());
+            checkScriptTarget(header, script.lineNumbers.empty() ? headerLine : script.lineNumbers.front() - 1);
+            if (script.lines.empty()) continue;
+            stripComments(script.lines);
+            scripts_.push_back(std::move(script));
+        }
+    }
+
+    static ScriptKind scriptKind(std::string_view header) {
+        for (std::string_view prefix : {"//Room", "//Item", "//Character", "//Object"})
+            if (startsWith(header, prefix)) return ScriptKind::events;
+        return ScriptKind::statements;
+    }
+
+    // A script whose owner is missing is attached to another owner by the reader: the
+    // author's script then answers somewhere else, or nowhere.
+    void checkScriptTarget(const std::string& header, int line) {
+        struct Target {
+            std::string_view prefix;
+            size_t column;
+            const NameSet& names;
+            const char* what;
+        };
+        const Target targets[] = {{"//Room", 8, names_.rooms, "room"},
+                                  {"//Item", 8, names_.items, "item"},
+                                  {"//Character", 13, names_.characters, "character"}};
+        for (const Target& t : targets)
+            if (startsWith(header, t.prefix)) {
+                const std::string name = fromColumn(header, t.column);
+                if (!t.names.contains(name))
+                    report(files_.name003, line, Severity::error,
+                           "script of " + std::string(t.what) + " " + inQuotes(name) + ": no " + t.what +
+                               " has that name");
+                return;
+            }
+        if (startsWith(header, "//Object")) {
+            const std::string fields = fromColumn(header, 10);
+            if (!names_.roomObjects.contains(argField(fields, 1)) || !names_.rooms.contains(argField(fields, 2)))
+                report(files_.name003, line, Severity::error,
+                       "script of object " + inQuotes(argField(fields, 1)) + " in room " +
+                           inQuotes(argField(fields, 2)) + ": no such object in that room");
+            return;
+        }
+        if (startsWith(header, "//Walkmap")) checkCellScript(header, line);
+    }
+
+    void checkCellScript(const std::string& header, int line) {
+        std::string rest = fromColumn(header, 11);
+        const bool wide = !rest.empty() && rest.front() == '#';
+        if (wide) rest.erase(0, 1);
+        const size_t digits = wide ? 3 : 2;
+        int x = 0, y = 0;
+        if (!tryParseInt(rest.substr(0, digits), x) || !tryParseInt(rest.substr(std::min(rest.size(), digits), digits), y)) {
+            report(files_.name003, line, Severity::error, "walk cell script header " + inQuotes(header) + " has no cell");
+            return;
+        }
+        const std::string roomName = rest.size() > 2 * digits ? rest.substr(2 * digits) : std::string();
+        const int room = engine_.rooms.find(toLower(roomName));
+        if (room < 1) {
+            report(files_.name003, line, Severity::error, "walk cell script of room " + inQuotes(roomName) + ": no room has that name");
+            return;
+        }
+        const bool fine = engine_.rooms[room].fineWalkmap;
+        const int columns = fine ? 192 : 96, rows = fine ? 96 : 48;
+        if (x < 1 || y < 1 || x > columns || y > rows)
+            report(files_.name003, line, Severity::error,
+                   "walk cell (" + std::to_string(x) + ", " + std::to_string(y) + ") of room " + inQuotes(roomName) +
+                       " is outside its " + std::to_string(columns) + " x " + std::to_string(rows) +
+                       " walkmap; its script never runs");
+    }
+
+    void requireName(const std::string& file, int line, const NameSet& set, const char* what, const std::string& name,
+                     const std::string& owner) {
+        if (name.empty() || set.contains(name)) return;
+        report(file, line, Severity::error, owner + ": no " + what + " named " + inQuotes(name));
+    }
+
+    void checkHeader() {
+        const std::string& f = files_.name001;
+        requireName(f, 0, names_.scripts, "script", engine_.startScriptName, "start script");
+        requireName(f, 0, names_.scripts, "script", engine_.header.mainScriptName, "main script");
+        requireName(f, 0, names_.rooms, "room", engine_.header.interfaceRoomName, "interface room");
+        requireName(f, 0, names_.rooms, "room", engine_.header.taskbarRoomName, "taskbar room");
+        if (engine_.header.coinEnabled) requireName(f, 0, names_.rooms, "room", engine_.header.coinRoomName, "coin room");
+        if (!engine_.header.menuRoomName.empty() && !names_.rooms.contains(engine_.header.menuRoomName))
+            report(f, 0, Severity::warning,
+                   "menu room: no room named " + inQuotes(engine_.header.menuRoomName) + "; the built-in menu is used");
+    }
+
+    void checkCursorsAndActions() {
+        const Rmouse& mouse = engine_.mouse;
+        for (int c = 1; c <= 10; ++c) {
+            for (int i = 1; i <= 25; ++i)
+                requireName(files_.name002, 3 + (c - 1) * 29 + i - 1, names_.images, "image", mouse.images[c][i],
+                            "cursor " + std::to_string(c));
+            const bool used = c == 1 || mouse.cursorValue[c] != 0;
+            if (used && mouse.imageCount[c] == 0)
+                report(files_.name002, 3 + (c - 1) * 29, Severity::warning,
+                       "cursor " + std::to_string(c) + " has no images: the pointer disappears while it is chosen");
+        }
+        for (int a = 1; a <= engine_.actionCount; ++a)
+            if (trim(engine_.actionNames[a].label).empty())
+                report(files_.name001, 0, Severity::warning,
+                       "action " + inQuotes(engine_.actionNames[a].key) + " has no label: the action line shows nothing for it");
+    }
+
+    void checkRooms() {
+        size_t objectHeader = 0;
+        for (int r = 1; r <= engine_.rooms.size() && r <= static_cast<int>(roomHeaders_.size()); ++r) {
+            const Rroom& room = engine_.rooms[r];
+            const Header& header = roomHeaders_[static_cast<size_t>(r - 1)];
+            const std::string owner = "room " + inQuotes(header.name);
+            requireName(files_.name002, header.line, names_.images, "image", room.backgroundImage, owner + " background");
+            requireName(files_.name002, header.line, names_.images, "image", room.parallaxImage, owner + " parallax");
+            for (const Rroomobj& object : room.objects) {
+                const int line = objectHeader < objectHeaders_.size() ? objectHeaders_[objectHeader++].line : header.line;
+                if (object.objectIndex < 1)
+                    report(files_.name002, line, Severity::error,
+                           owner + ": object " + inQuotes(object.name) + " names no object definition " +
+                               inQuotes(object.objectName));
+            }
+        }
+    }
+
+    void checkCharacters() {
+        for (int c = 1; c <= engine_.characters.size() && c <= static_cast<int>(characterHeaders_.size()); ++c) {
+            const Rroomchar& character = engine_.characters[c];
+            const Header& header = characterHeaders_[static_cast<size_t>(c - 1)];
+            const std::string owner = "character " + inQuotes(header.name);
+            if (character.characterIndex < 1)
+                report(files_.name002, header.line, Severity::error,
+                       owner + ": no character definition named " + inQuotes(character.characterName));
+            requireName(files_.name002, header.line, names_.rooms, "room", character.roomName, owner);
+        }
+    }
+};
+
+}  // namespace
+
+std::vector<Diagnostic> checkGameFolder(const fs::path& gameDir, const std::string& dataFile) {
+    const std::string dataName = "data/" + dataFile;
+    std::error_code ec;
+    if (!fs::is_regular_file(gameDir / "data" / dataFile, ec))
+        return {{dataName, 0, Severity::error, "the game data file could not be found"}};
+    ScratchFolder scratch;
+    if (scratch.path().empty()) return {{dataName, 0, Severity::error, "no temporary folder could be made"}};
+    ZipArchiveService archive;
+    auto engine = std::make_unique<Engine>();
+    engine->services.archive = &archive;
+    engine->paths = Paths::inGameFolder(gameDir);
+    engine->paths.textsDir = scratch.path();
+    engine->gameDir = gameDir.string();
+    if (auto error = readGameData(*engine, dataFile)) {
+        const std::string file = error->file.empty() ? dataName : "data/" + error->file;
+        return {{file, error->line, Severity::error, error->message}};
+    }
+    std::vector<Diagnostic> found;
+    for (const char* needed : {"data/unzdll.dll", "bass.dll"})
+        if (!fs::exists(gameDir / needed, ec))
+            found.push_back({needed, 0, Severity::error, "missing: the game does not start without it"});
+    GameFiles files;
+    const std::string base = engine->gameName;
+    files.name001 = "data/" + base + ".001";
+    files.name002 = "data/" + base + ".002";
+    files.name003 = "data/" + base + ".003";
+    files.lines002 = readLines(scratch.path() / (base + ".002"));
+    files.lines003 = readLines(scratch.path() / (base + ".003"));
+    std::vector<Diagnostic> more = FolderCheck(*engine, std::move(files)).run();
+    found.insert(found.end(), more.begin(), more.end());
+    return found;
+}
+
+int runGameCheck(const fs::path& gameDir, const std::string& dataFile, std::ostream& out) {
+    const std::vector<Diagnostic> found = checkGameFolder(gameDir, dataFile);
+    for (const Diagnostic& d : found) out << cp1252ToUtf8(d.text()) << "\n";
+    const size_t errors = errorCount(found);
+    out << errors << (errors == 1 ? " error, " : " errors, ") << found.size() - errors
+        << (found.size() - errors == 1 ? " warning\n" : " warnings\n");
+    return errors > 0 ? 1 : 0;
+}
+
+void printCommandList(std::ostream& out) {
+    using Family = std::span<const CommandRow> (*)();
+    const std::pair<const char*, Family> families[] = {
+        {"control flow", controlFlowCommands}, {"characters", characterCommands}, {"objects and items", objectCommands},
+        {"rooms", roomCommands},               {"variables", variableCommands},   {"text", textCommands},
+        {"saved games", savedGameCommands},    {"effects", effectCommands},       {"sound and video", soundCommands},
+        {"interaction", interactionCommands}};
+    const auto line = [&](const char* family, std::string_view name) {
+        const CommandSignature* s = family[0] == 'c' && std::string_view(family) == "conditions"
+                                        ? findConditionSignature(name)
+                                        : findCommandSignature(name);
+        out << family << "\t" << name << "\t" << (s ? s->fields : "") << "\t" << (s ? s->example : "") << "\n";
+    };
+    for (const auto& [family, rows] : families)
+        for (const CommandRow& row : rows()) line(family, row.name);
+    for (const CommandSignature& s : conditionSignatures()) line("conditions", s.name);
+}
+
+}  // namespace tessaly
