@@ -19,7 +19,7 @@ std::string numbered(const char* prefix, int n) { return prefix + std::to_string
 
 ScriptLines eventScript(const std::string& target, int lines) {
     ScriptLines script{"on (click)", "{"};
-    for (int i = 0; i < lines; ++i) script.push_back("  speech (hero; " + target + " line " + std::to_string(i) + ")");
+    for (int i = 0; i < lines; ++i) script.push_back("  speech (self; " + target + " line " + std::to_string(i) + ")");
     script.push_back("}");
     return script;
 }
@@ -52,7 +52,7 @@ CharacterDef characterDef(int n) {
 Room room(int n) {
     Room r;
     r.name = numbered("Room", n);
-    r.background = numbered("bg", n);
+    r.background = numbered("img", n);  // in the image pool
     r.fineWalkmap = true;
     r.zoomTopRow = 40;
     r.zoomBottomRow = 90;

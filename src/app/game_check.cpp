@@ -59,6 +59,20 @@ struct Header {
     std::string name;
 };
 
+// Only the header lines of a large file are kept (a fine walkmap line alone is 36 kB).
+std::vector<std::string> readHeaderLines(const fs::path& file, std::vector<int>& numbers) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n) {
+        if (!startsWith(line, "//") && !startsWith(line, ";;")) continue;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        numbers.push_back(n);
+    }
+    return lines;
+}
+
 std::vector<Header> headers(const std::vector<std::string>& lines, std::string_view prefix, size_t nameColumn) {
     std::vector<Header> found;
     for (size_t i = 0; i < lines.size(); ++i)
@@ -68,7 +82,9 @@ std::vector<Header> headers(const std::vector<std::string>& lines, std::string_v
 
 struct GameFiles {
     std::string name001, name002, name003;
-    std::vector<std::string> lines002, lines003;
+    std::vector<std::string> headers002;  // the block headers of the *.002 file
+    std::vector<int> headerLines002;      // and their lines
+    std::vector<std::string> lines003;
 };
 
 class FolderCheck {
@@ -101,14 +117,20 @@ private:
 
     static std::string inQuotes(std::string_view text) { return "'" + std::string(text) + "'"; }
 
+    std::vector<Header> headers002(std::string_view prefix, size_t nameColumn) const {
+        std::vector<Header> found = headers(files_.headers002, prefix, nameColumn);
+        for (Header& h : found) h.line = files_.headerLines002[static_cast<size_t>(h.line - 1)];
+        return found;
+    }
+
     void collectNames() {
-        roomHeaders_ = headers(files_.lines002, "//Room", 8);
-        characterHeaders_ = headers(files_.lines002, "//Rcharacter", 14);
-        objectHeaders_ = headers(files_.lines002, ";;Roomobject", 14);
+        roomHeaders_ = headers002("//Room", 8);
+        characterHeaders_ = headers002("//Rcharacter", 14);
+        objectHeaders_ = headers002(";;Roomobject", 14);
         for (const Header& h : roomHeaders_) names_.rooms.add(h.name);
         for (const Header& h : characterHeaders_) names_.characters.add(h.name);
         for (const Header& h : objectHeaders_) names_.roomObjects.add(h.name);
-        for (const Header& h : headers(files_.lines002, "//Item", 8)) names_.items.add(h.name);
+        for (const Header& h : headers002("//Item", 8)) names_.items.add(h.name);
         for (const Header& h : headers(files_.lines003, "//Cutscene", 12)) names_.scripts.add(h.name);
         const std::pair<NameSet*, const Rmediaspeicher*> pools[] = {{&names_.images, &engine_.imagePool},
                                                                     {&names_.sounds, &engine_.soundPool},
@@ -143,6 +165,7 @@ private:
             stripComments(script.lines);
             scripts_.push_back(std::move(script));
         }
+        files_.lines003 = {};
     }
 
     static ScriptKind scriptKind(std::string_view header) {
@@ -274,6 +297,16 @@ private:
     }
 };
 
+void releaseScripts(Engine& engine) {
+    for (Rroom& room : engine.rooms) {
+        LineList().swap(room.script);
+        for (Rroomobj& object : room.objects) LineList().swap(object.script);
+    }
+    for (Rroomchar& character : engine.characters) LineList().swap(character.script);
+    for (RItem& item : engine.items) LineList().swap(item.script);
+    for (Rcutscene& script : engine.scripts) LineList().swap(script.script);
+}
+
 }  // namespace
 
 std::vector<Diagnostic> checkGameFolder(const fs::path& gameDir, const std::string& dataFile) {
@@ -293,6 +326,7 @@ std::vector<Diagnostic> checkGameFolder(const fs::path& gameDir, const std::stri
         const std::string file = error->file.empty() ? dataName : "data/" + error->file;
         return {{file, error->line, Severity::error, error->message}};
     }
+    releaseScripts(*engine);  // the check reads them again, with their lines
     std::vector<Diagnostic> found;
     for (const char* needed : {"data/unzdll.dll", "bass.dll"})
         if (!fs::exists(gameDir / needed, ec))
@@ -302,7 +336,7 @@ std::vector<Diagnostic> checkGameFolder(const fs::path& gameDir, const std::stri
     files.name001 = "data/" + base + ".001";
     files.name002 = "data/" + base + ".002";
     files.name003 = "data/" + base + ".003";
-    files.lines002 = readLines(scratch.path() / (base + ".002"));
+    files.headers002 = readHeaderLines(scratch.path() / (base + ".002"), files.headerLines002);
     files.lines003 = readLines(scratch.path() / (base + ".003"));
     std::vector<Diagnostic> more = FolderCheck(*engine, std::move(files)).run();
     found.insert(found.end(), more.begin(), more.end());

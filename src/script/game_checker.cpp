@@ -460,10 +460,20 @@ private:
     }
     std::map<std::string, std::string> spellings_;
 
+    // A name missing once is usually missing on many lines: its guess is made once.
+    std::map<std::pair<const NameSet*, std::string>, std::string> guesses_;
+
+    const std::string& guessFor(const NameSet& set, const std::string& value) {
+        auto [it, added] = guesses_.try_emplace({&set, toLower(value)});
+        if (added) it->second = set.closest(value);
+        return it->second;
+    }
+
     void require(const Place& place, const NameSet& set, const char* what, const std::string& value) {
         if (value.empty() || set.contains(value)) return;
         std::string message = std::string("no ") + what + " named " + inQuotes(value);
-        if (const std::string guess = set.closest(value); !guess.empty()) message += " (did you mean " + inQuotes(guess) + "?)";
+        if (const std::string& guess = guessFor(set, value); !guess.empty())
+            message += " (did you mean " + inQuotes(guess) + "?)";
         diagnostics_.push_back({place.file, place.line, Severity::error, message});
     }
 
@@ -512,7 +522,7 @@ private:
         for (const Deferred& d : groupTargets_) {
             if (names_.roomObjects.contains(d.name) || groups_.contains(d.name)) continue;
             std::string message = "no room object or group named " + inQuotes(d.name);
-            if (const std::string guess = names_.roomObjects.closest(d.name); !guess.empty())
+            if (const std::string& guess = guessFor(names_.roomObjects, d.name); !guess.empty())
                 message += " (did you mean " + inQuotes(guess) + "?)";
             diagnostics_.push_back({d.place.file, d.place.line, Severity::error, message});
         }
