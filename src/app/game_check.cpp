@@ -355,19 +355,27 @@ int runGameCheck(const fs::path& gameDir, const std::string& dataFile, std::ostr
 void printCommandList(std::ostream& out) {
     using Family = std::span<const CommandRow> (*)();
     const std::pair<const char*, Family> families[] = {
-        {"control flow", controlFlowCommands}, {"characters", characterCommands}, {"objects and items", objectCommands},
-        {"rooms", roomCommands},               {"variables", variableCommands},   {"text", textCommands},
-        {"saved games", savedGameCommands},    {"effects", effectCommands},       {"sound and video", soundCommands},
-        {"interaction", interactionCommands}};
-    const auto line = [&](const char* family, std::string_view name) {
-        const CommandSignature* s = family[0] == 'c' && std::string_view(family) == "conditions"
-                                        ? findConditionSignature(name)
-                                        : findCommandSignature(name);
-        out << family << "\t" << name << "\t" << (s ? s->fields : "") << "\t" << (s ? s->example : "") << "\n";
+        {"Control flow", controlFlowCommands}, {"Characters", characterCommands}, {"Objects, items and inventories", objectCommands},
+        {"Rooms and interface rooms", roomCommands}, {"Variables", variableCommands}, {"Text, speech and text scenes", textCommands},
+        {"Saved games", savedGameCommands},   {"Screen effects and particles", effectCommands},
+        {"Sound, music and video", soundCommands}, {"Interaction and game control", interactionCommands}};
+    const auto heading = [&](const char* title) {
+        out << "\n## " << title << "\n\n| name | fields | example |\n|---|---|---|\n";
     };
-    for (const auto& [family, rows] : families)
-        for (const CommandRow& row : rows()) line(family, row.name);
-    for (const CommandSignature& s : conditionSignatures()) line("conditions", s.name);
+    const auto row = [&](const CommandSignature* s, std::string_view name) {
+        out << "| `" << name << "` | " << (s ? s->fields : "") << " | " << (s && !s->example.empty() ? "`" : "")
+            << (s ? s->example : "") << (s && !s->example.empty() ? "`" : "") << " |\n";
+    };
+    out << "<!-- Made by `tessaly --list-commands` from the runtime's command tables; do not edit. -->\n"
+           "# Script commands and conditions\n\n"
+           "Every command the runtime runs, in the order it tries them, grouped by family. A\n"
+           "command runs for every line that begins with its name, so write names in full.\n";
+    for (const auto& [family, rows] : families) {
+        heading(family);
+        for (const CommandRow& r : rows()) row(findCommandSignature(r.name), r.name);
+    }
+    heading("Conditions");
+    for (const CommandSignature& s : conditionSignatures()) row(&s, s.name);
 }
 
 }  // namespace tessaly

@@ -17,8 +17,9 @@ std::vector<Diagnostic> checkGameFolder(const std::filesystem::path& gameDir, co
 // Prints the findings and a summary; returns the exit code (1 when there is an error).
 int runGameCheck(const std::filesystem::path& gameDir, const std::string& dataFile, std::ostream& out);
 
-// The command list from the runtime's own tables, one command a line in dispatch order
-// grouped by family ("family\tname\tfields\texample"), then the conditions.
+// The command list of the author's guide (docs/commands.md), in Markdown, from the
+// runtime's own tables: the commands in dispatch order grouped by family, then the
+// conditions, each with its fields and an example.
 void printCommandList(std::ostream& out);
 
 }  // namespace tessaly

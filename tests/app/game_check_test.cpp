@@ -147,13 +147,16 @@ TEST(GameCheck, CommandLinePrintsCompilerLinesAndExitsWithOneOnAnError) {
     EXPECT_FALSE(fs::exists(broken / "data/game.003")) << "the check extracts nothing into the game folder";
 }
 
-TEST(GameCheck, ListCommandsComesFromTheRuntimeTables) {
+// The guide's command list is the program's own: a command added to the runtime shows
+// up in the guide once the list is made again.
+TEST(GameCheck, GuideCommandListIsTheProgramsOwn) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(test::runInProcess({"--list-commands"}).exitCode, 0);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("characters\twalkto\tcharacter; cell x; cell y; facing; dontwait\twalkto (self; 12; 20; 1)\n"),
+    EXPECT_NE(out.find("| `walkto` | character; cell x; cell y; facing; dontwait | `walkto (self; 12; 20; 1)` |\n"),
               std::string::npos);
-    EXPECT_NE(out.find("conditions\tif_bool\t"), std::string::npos);
+    const fs::path guide = fs::path(TESSALY_FIXTURES) / ".." / ".." / "docs" / "commands.md";
+    EXPECT_EQ(test::readText(guide), out) << "make it again: tessaly --list-commands > docs/commands.md";
 }
 
 }  // namespace
