@@ -1,12 +1,11 @@
 #include "app/game_check.h"
 
-#include <stdlib.h>
-
 #include <fstream>
 #include <ostream>
 #include <sstream>
 
 #include "data/game_reader.h"
+#include "platform/files.h"
 #include "platform/impl/zip_archive.h"
 #include "script/command_signatures.h"
 #include "script/dispatch.h"
@@ -18,25 +17,6 @@ namespace tessaly {
 namespace fs = std::filesystem;
 
 namespace {
-
-// A folder of our own for the extracted game texts; the game folder is left untouched.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "tessaly-check-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 std::vector<std::string> readLines(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -311,10 +291,14 @@ void releaseScripts(Engine& engine) {
 
 std::vector<Diagnostic> checkGameFolder(const fs::path& gameDir, const std::string& dataFile) {
     const std::string dataName = "data/" + dataFile;
+    // As at start-up, only a file inside the data folder is read.
+    const fs::path dataDir = gameDir / "data";
+    const std::optional<fs::path> data = resolveInside(dataDir, dataFile);
     std::error_code ec;
-    if (!fs::is_regular_file(gameDir / "data" / dataFile, ec))
+    if (!data || !isInside(dataDir, *data) || !fs::is_regular_file(*data, ec))
         return {{dataName, 0, Severity::error, "the game data file could not be found"}};
-    ScratchFolder scratch;
+    // The game texts go to a folder of our own; the game folder is left untouched.
+    const PrivateFolder scratch("tessaly-check");
     if (scratch.path().empty()) return {{dataName, 0, Severity::error, "no temporary folder could be made"}};
     ZipArchiveService archive;
     auto engine = std::make_unique<Engine>();
@@ -322,7 +306,7 @@ std::vector<Diagnostic> checkGameFolder(const fs::path& gameDir, const std::stri
     engine->paths = Paths::inGameFolder(gameDir);
     engine->paths.textsDir = scratch.path();
     engine->gameDir = gameDir.string();
-    if (auto error = readGameData(*engine, dataFile)) {
+    if (auto error = readGameData(*engine, data->lexically_relative(dataDir).generic_string())) {
         const std::string file = error->file.empty() ? dataName : "data/" + error->file;
         return {{file, error->line, Severity::error, error->message}};
     }

@@ -147,6 +147,17 @@ TEST(GameCheck, CommandLinePrintsCompilerLinesAndExitsWithOneOnAnError) {
     EXPECT_FALSE(fs::exists(broken / "data/game.003")) << "the check extracts nothing into the game folder";
 }
 
+// Like start-up, the check reads game data only from inside the game's data folder.
+TEST(GameCheck, DataFileOutsideTheDataFolderIsNotRead) {
+    TempFolder root;
+    ASSERT_EQ(cleanGame().writeGameFolder(root / "game"), std::nullopt);
+    fs::copy_file(root / "game/data/game.dat", root / "game/outside.dat");
+    const std::vector<Diagnostic> found = checkGameFolder(root / "game", "../outside.dat");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].text(), "data/../outside.dat: error: the game data file could not be found");
+    EXPECT_TRUE(checkGameFolder(root / "game", "GAME.DAT").empty()) << "names are matched in any letter case";
+}
+
 // The guide's command list is the program's own: a command added to the runtime shows
 // up in the guide once the list is made again.
 TEST(GameCheck, GuideCommandListIsTheProgramsOwn) {
