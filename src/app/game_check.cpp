@@ -1,10 +1,12 @@
 #include "app/game_check.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <ostream>
 #include <sstream>
 
 #include "data/game_reader.h"
+#include "data/media.h"
 #include "platform/files.h"
 #include "platform/impl/zip_archive.h"
 #include "script/command_signatures.h"
@@ -67,9 +69,53 @@ struct GameFiles {
     std::vector<std::string> lines003;
 };
 
+// The first 64 kB of a file: enough for the header of every picture format.
+std::optional<std::string> fileStart(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes(size_t{1} << 16, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
+struct PictureSize {
+    int width = 0, height = 0;
+};
+
+int littleEndian16(const std::string& b, size_t at) {
+    return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
+}
+int bigEndian16(const std::string& b, size_t at) {
+    return static_cast<unsigned char>(b[at]) << 8 | static_cast<unsigned char>(b[at + 1]);
+}
+
+// The size a picture file declares in its header, read without decoding it.
+std::optional<PictureSize> jpegSize(const std::string& b) {
+    for (size_t at = 2; at + 9 < b.size();) {
+        if (static_cast<unsigned char>(b[at]) != 0xFF) return std::nullopt;
+        const int marker = static_cast<unsigned char>(b[at + 1]);
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return PictureSize{bigEndian16(b, at + 7), bigEndian16(b, at + 5)};
+        at += 2 + static_cast<size_t>(bigEndian16(b, at + 2));
+    }
+    return std::nullopt;
+}
+
+std::optional<PictureSize> pictureSize(const std::string& b, std::string_view extension) {
+    if (extension == ".bmp" && b.size() >= 26)
+        return PictureSize{littleEndian16(b, 18), std::abs(static_cast<int16_t>(littleEndian16(b, 22)))};
+    if (extension == ".gif" && b.size() >= 10) return PictureSize{littleEndian16(b, 6), littleEndian16(b, 8)};
+    if (extension == ".tga" && b.size() >= 16) return PictureSize{littleEndian16(b, 12), littleEndian16(b, 14)};
+    if (extension == ".png" && b.size() >= 24) return PictureSize{bigEndian16(b, 18), bigEndian16(b, 22)};
+    if (extension == ".jpg" || extension == ".pnj") return jpegSize(b);
+    return std::nullopt;
+}
+
 class FolderCheck {
 public:
-    FolderCheck(const Engine& engine, GameFiles files) : engine_(engine), files_(std::move(files)) {}
+    FolderCheck(const Engine& engine, GameFiles files, ArchiveService& archive, fs::path scratch)
+        : engine_(engine), files_(std::move(files)), archive_(archive), scratch_(std::move(scratch)) {}
 
     std::vector<Diagnostic> run() {
         collectNames();
@@ -79,6 +125,7 @@ public:
         checkHeader();
         checkCursorsAndActions();
         checkRooms();
+        checkRoomPictures();
         checkCharacters();
         return std::move(diagnostics_);
     }
@@ -86,6 +133,8 @@ public:
 private:
     const Engine& engine_;
     GameFiles files_;
+    ArchiveService& archive_;
+    fs::path scratch_;
     GameNames names_;
     std::vector<ScriptText> scripts_;
     std::vector<Diagnostic> diagnostics_;
@@ -264,6 +313,57 @@ private:
         }
     }
 
+    // Room pictures are taken from the pictures archive in one pass: one the archive
+    // lacks shows nothing, one larger than its room is partly never seen.
+    void checkRoomPictures() {
+        struct Wanted {
+            int room;
+            const char* what;
+            std::string name, entry;
+        };
+        std::vector<Wanted> wanted;
+        for (int r = 1; r <= engine_.rooms.size() && r <= static_cast<int>(roomHeaders_.size()); ++r) {
+            const Rroom& room = engine_.rooms[r];
+            const std::pair<const char*, const std::string*> pictures[] = {{"background", &room.backgroundImage},
+                                                                           {"parallax", &room.parallaxImage}};
+            for (const auto& [what, name] : pictures) {
+                const std::string extension = mediaExtension(engine_, MediaPool::images, *name);
+                if (!name->empty() && !extension.empty()) wanted.push_back({r, what, *name, *name + extension});
+            }
+        }
+        if (wanted.empty()) return;
+        std::vector<std::string> patterns;
+        for (const Wanted& w : wanted) patterns.push_back(w.entry);
+        const fs::path folder = scratch_ / "pictures";
+        const ExtractResult extracted = archive_.extract(engine_.paths.dataDir / "gfx.dat", patterns, folder,
+                                                         engine_.archivePassword, mediaExtractLimits("gfx.dat"));
+        if (!extracted.ok) {
+            report("data/gfx.dat", 0, Severity::error, extracted.error);
+            return;
+        }
+        for (const Wanted& w : wanted) roomPicture(w.room, w.what, w.name, folder, w.entry);
+    }
+
+    void roomPicture(int r, const char* what, const std::string& name, const fs::path& folder, const std::string& entry) {
+        const Header& header = roomHeaders_[static_cast<size_t>(r - 1)];
+        const std::string owner = "room " + inQuotes(header.name) + " " + what + " " + inQuotes(name);
+        const std::optional<fs::path> file = findFirstMatching(folder, entry);
+        if (!file) {
+            report(files_.name002, header.line, Severity::error, owner + ": " + entry + " is not in data/gfx.dat");
+            return;
+        }
+        const std::optional<std::string> bytes = fileStart(*file);
+        const size_t dot = entry.rfind('.');
+        const std::optional<PictureSize> size =
+            bytes ? pictureSize(*bytes, toLower(entry.substr(dot == std::string::npos ? entry.size() : dot))) : std::nullopt;
+        const Rroom& room = engine_.rooms[r];
+        if (size && (size->width > room.width || size->height > room.height))
+            report(files_.name002, header.line, Severity::warning,
+                   owner + " is " + std::to_string(size->width) + " x " + std::to_string(size->height) +
+                       ", larger than the room (" + std::to_string(room.width) + " x " +
+                       std::to_string(room.height) + "): the rest is never shown");
+    }
+
     void checkCharacters() {
         for (int c = 1; c <= engine_.characters.size() && c <= static_cast<int>(characterHeaders_.size()); ++c) {
             const Rroomchar& character = engine_.characters[c];
@@ -322,7 +422,7 @@ std::vector<Diagnostic> checkGameFolder(const fs::path& gameDir, const std::stri
     files.name003 = "data/" + base + ".003";
     files.headers002 = readHeaderLines(scratch.path() / (base + ".002"), files.headerLines002);
     files.lines003 = readLines(scratch.path() / (base + ".003"));
-    std::vector<Diagnostic> more = FolderCheck(*engine, std::move(files)).run();
+    std::vector<Diagnostic> more = FolderCheck(*engine, std::move(files), archive, scratch.path()).run();
     found.insert(found.end(), more.begin(), more.end());
     return found;
 }

@@ -82,6 +82,20 @@ TEST(GameCheck, EachGameDataFaultIsReportedAtItsPlace) {
          "data/game.003", at("loadroom", &GameBuilder::text003), Severity::error, "no room named 'Cellar'"},
         {"background not in media", [](GameBuilder& g) { g.rooms[0].background = "Sky"; }, "data/game.002",
          at("//Room", &GameBuilder::text002), Severity::error, "room 'Hall' background: no image named"},
+        {"background missing from the archive",
+         [](GameBuilder& g) {
+             g.imagePool.push_back({"Sky", "Sky.bmp"});
+             g.rooms[0].background = "Sky";
+         },
+         "data/game.002", at("//Room", &GameBuilder::text002), Severity::error,
+         "room 'Hall' background 'Sky': Sky.bmp is not in data/gfx.dat"},
+        {"background larger than its room",
+         [](GameBuilder& g) {
+             g.addMedia(build::Archive::gfx, "Wide", "bmp", test::solidBitmap(700, 4, 0x336699));
+             g.rooms[0].background = "Wide";
+         },
+         "data/game.002", at("//Room", &GameBuilder::text002), Severity::warning,
+         "room 'Hall' background 'Wide' is 700 x 4, larger than the room (640 x 480): the rest is never shown"},
         {"object without definition", [](GameBuilder& g) { g.rooms[0].objects[0].object = "Gate"; }, "data/game.002",
          at(";;Roomobject", &GameBuilder::text002), Severity::error,
          "object 'frontdoor' names no object definition 'gate'"},
