@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <ostream>
 #include <sstream>
 
@@ -120,6 +121,7 @@ public:
     std::vector<Diagnostic> run() {
         collectNames();
         collectScripts();
+        checkDefinitions();
         std::vector<Diagnostic> found = checkScripts(names_, scripts_);
         diagnostics_.insert(diagnostics_.begin(), found.begin(), found.end());
         checkHeader();
@@ -363,6 +365,60 @@ private:
                        ", larger than the room (" + std::to_string(room.width) + " x " +
                        std::to_string(room.height) + "): the rest is never shown");
     }
+
+    // Pictures, sounds and frame commands of the object, character and item definitions,
+    // reported at the definition's header; a missing picture once per definition.
+    void checkDefinitions() {
+        const std::vector<Header> objects = headers002("//Object", 10);
+        const std::vector<Header> characters = headers002("//Character", 13);
+        const std::vector<Header> items = headers002("//Item", 8);
+        for (int d = 1; d <= engine_.objects.size() && d <= static_cast<int>(objects.size()); ++d) {
+            const Header& h = objects[static_cast<size_t>(d - 1)];
+            Definition def{*this, h, "object definition"};
+            for (int s = 1; s <= 10; ++s) def.frames(engine_.objects[d].frames[s]);
+        }
+        for (int d = 1; d <= engine_.characterDefs.size() && d <= static_cast<int>(characters.size()); ++d) {
+            const Header& h = characters[static_cast<size_t>(d - 1)];
+            Definition def{*this, h, "character definition"};
+            for (int s = 1; s <= 36; ++s) def.frames(engine_.characterDefs[d].frames[s]);
+            requireName(files_.name002, h.line, names_.sounds, "sound", engine_.characterDefs[d].walkSound,
+                        "character definition " + inQuotes(h.name) + " walk sound");
+        }
+        for (int i = 1; i <= engine_.items.size() && i <= static_cast<int>(items.size()); ++i) {
+            Definition def{*this, items[static_cast<size_t>(i - 1)], "item"};
+            for (int s = 1; s <= 10; ++s)
+                for (int f = 1; f <= engine_.items[i].frames[s].stored(); ++f) {
+                    const ItemFrame& frame = engine_.items[i].frames[s].at(f);
+                    def.picture(frame.image);
+                    def.command(frame.frameScript);
+                }
+        }
+    }
+
+    struct Definition {
+        FolderCheck& check;
+        const Header& header;
+        const char* what;
+        std::set<std::string> reported = {};
+
+        template <class Frames>
+        void frames(const Frames& list) {
+            for (int f = 1; f <= list.stored(); ++f) {
+                picture(list.at(f).image);
+                picture(list.at(f).image2);
+                command(list.at(f).frameScript);
+            }
+        }
+        void picture(const std::string& name) {
+            if (name.empty() || check.names_.images.contains(name) || !reported.insert(toLower(name)).second) return;
+            check.report(check.files_.name002, header.line, Severity::error,
+                         std::string(what) + " " + inQuotes(header.name) + ": no image named " + inQuotes(name));
+        }
+        void command(const std::string& text) {
+            if (trim(text).empty()) return;
+            check.scripts_.push_back({check.files_.name002, {text}, {header.line}, ScriptKind::frame});
+        }
+    };
 
     void checkCharacters() {
         for (int c = 1; c <= engine_.characters.size() && c <= static_cast<int>(characterHeaders_.size()); ++c) {

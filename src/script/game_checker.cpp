@@ -219,6 +219,7 @@ public:
         file_ = &text.file;
         jsonArray_ = text.jsonArray;
         tokens_ = tokenize(text);
+        if (text.kind == ScriptKind::frame) keepFirstCommand();
         checkBraces();
         if (text.kind == ScriptKind::events) checkEventStructure();
         for (const Token& token : tokens_) {
@@ -259,6 +260,23 @@ private:
     void report(int line, Severity severity, std::string message) {
         const Place place = here(line);
         diagnostics_.push_back({place.file, place.line, severity, std::move(message)});
+    }
+
+    // A frame's text is run as one command line: what follows its first command is
+    // never run.
+    void keepFirstCommand() {
+        const auto first = std::find_if(tokens_.begin(), tokens_.end(),
+                                        [](const Token& t) { return t.kind != TokenKind::open && t.kind != TokenKind::close; });
+        if (first == tokens_.end()) return;
+        std::string rest;
+        for (auto it = first + 1; it != tokens_.end(); ++it)
+            rest += it->kind == TokenKind::open ? "{" : it->kind == TokenKind::close ? "}" : it->text;
+        const Token kept = *first;
+        if (!trim(rest).empty())
+            report(kept.line, Severity::warning,
+                   "a frame runs one command: " + inQuotes(trim(rest)) + " after " + inQuotes(trim(kept.text)) +
+                       " never runs");
+        tokens_ = {kept};
     }
 
     void checkBraces() {

@@ -46,7 +46,8 @@ struct GameNames {
 // How a script is started, which decides what its text may hold.
 enum class ScriptKind {
     events,      // a room, object, character or item: event blocks only
-    statements,  // a cutscene, function, text scene or main script; a walk cell; a frame
+    statements,  // a cutscene, function, text scene or main script; a walk cell
+    frame,       // an animation frame's command: one command line
 };
 
 struct ScriptText {

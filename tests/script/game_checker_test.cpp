@@ -95,6 +95,8 @@ TEST(GameChecker, EachFaultIsReportedAtItsLine) {
          "boolean 'doorOpen' is read but never set"},
         {"unknown key", kStatements, {"if_keydown (enterr) speech (self; hi)"}, 10, Severity::warning,
          "unknown key 'enterr'"},
+        {"second command of a frame", ScriptKind::frame, {"playsound (creak); setnum (a; 1)"}, 10, Severity::warning,
+         "a frame runs one command: '; setnum (a; 1)' after 'playsound (creak)' never runs"},
         {"unknown action", kStatements, {"if_command (lick) speech (self; hi)"}, 10, Severity::warning,
          "no action named 'lick'"},
     };

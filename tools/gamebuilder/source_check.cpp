@@ -113,7 +113,7 @@ private:
     // A frame holds one command line: a finding names the frame's script itself.
     void frameScript(const std::string& path, const std::string& text) {
         if (trim(text).empty()) return;
-        scripts_.push_back({std::string(kDescription) + ": " + path, {text}, {0}, ScriptKind::statements, false});
+        scripts_.push_back({std::string(kDescription) + ": " + path, {text}, {0}, ScriptKind::frame, false});
     }
 
     void checkDefinitions() {
