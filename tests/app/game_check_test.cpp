@@ -96,6 +96,14 @@ TEST(GameCheck, EachGameDataFaultIsReportedAtItsPlace) {
          },
          "data/game.002", at("//Room", &GameBuilder::text002), Severity::warning,
          "room 'Hall' background 'Wide' is 700 x 4, larger than the room (640 x 480): the rest is never shown"},
+        {"frame picture not in media",
+         [](GameBuilder& g) {
+             build::Frame frame;
+             frame.image = frame.image2 = "Nope";
+             g.objects[0].states = {{{frame, frame}, 5}};
+         },
+         "data/game.002",
+         at("//Object", &GameBuilder::text002), Severity::error, "object definition 'Door': no image named 'Nope'"},
         {"object without definition", [](GameBuilder& g) { g.rooms[0].objects[0].object = "Gate"; }, "data/game.002",
          at(";;Roomobject", &GameBuilder::text002), Severity::error,
          "object 'frontdoor' names no object definition 'gate'"},
