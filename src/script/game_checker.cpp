@@ -295,14 +295,21 @@ private:
     // Event scripts are read from their headers on: text outside every event block never
     // runs, and a header whose event no event has never fires.
     void checkEventStructure() {
+        std::set<std::string> seen;
         size_t i = 0;
         while (i < tokens_.size()) {
             const Token& token = tokens_[i];
             const std::string name = toLower(writtenName(token.text));
             if (token.kind == TokenKind::statement && name == "on") {
                 const std::string event = argField(argumentText(token.text), 1);
-                if (!knownEvent(names_, event)) reportUnknownEvent(token.line, event);
-                i = skipBody(i + 1);
+                if (!knownEvent(names_, event))
+                    reportUnknownEvent(token.line, event);
+                else if (!seen.insert(event).second)
+                    report(token.line, Severity::warning,
+                           "a second 'on (" + event + ")' block never runs: only the first block of an event counts");
+                const size_t end = skipBody(i + 1);
+                checkWaits(i + 1, end);
+                i = end;
                 continue;
             }
             if (token.kind == TokenKind::statement && !isHeader(name))
@@ -318,6 +325,25 @@ private:
         if (lowered != event && knownEvent(names_, lowered))
             message += " (event names are exact: did you mean " + inQuotes(lowered) + "?)";
         report(line, Severity::warning, message);
+    }
+
+    // An event block runs all its commands in one step: `wait` there does nothing unless
+    // the block first turns into a minicut (or runs while a cutscene does).
+    void checkWaits(size_t begin, size_t end) {
+        bool minicut = false;
+        for (size_t i = begin; i < end; ++i) {
+            if (tokens_[i].kind != TokenKind::statement) continue;
+            const std::vector<std::string_view> running = runningCommands(toLower(tokens_[i].text));
+            const auto runs = [&](std::string_view name) {
+                return std::find(running.begin(), running.end(), name) != running.end();
+            };
+            if (runs("minicut") || runs("cutscene")) minicut = true;
+            if (runs("wait") && !minicut)
+                report(tokens_[i].line, Severity::warning,
+                       inQuotes(trim(tokens_[i].text)) +
+                           " does nothing in an event block: only cutscenes, functions and loops wait (put the "
+                           "steps into a cutscene, or begin the block with minicut ())");
+        }
     }
 
     // The body after a header: conditions, then one block or one statement.
