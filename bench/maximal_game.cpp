@@ -19,24 +19,27 @@ std::string numbered(const char* prefix, int n) { return prefix + std::to_string
 
 ScriptLines eventScript(const std::string& target, int lines) {
     ScriptLines script{"on (click)", "{"};
-    for (int i = 0; i < lines; ++i) script.push_back("  speech (hero; " + target + " line " + std::to_string(i) + ")");
+    for (int i = 0; i < lines; ++i) script.push_back("  speech (self; " + target + " line " + std::to_string(i) + ")");
     script.push_back("}");
     return script;
 }
 
-std::vector<Frame> frames(const std::string& prefix, int count) {
+constexpr int kImages = 5000;
+
+// Frames show pictures of the image pool, spread over it by the frame's place.
+std::vector<Frame> frames(int first, int count) {
     std::vector<Frame> list(static_cast<size_t>(count));
     for (int n = 0; n < count; ++n) {
-        list[static_cast<size_t>(n)].image = prefix + "_" + std::to_string(n + 1);
+        list[static_cast<size_t>(n)].image = numbered("img", (first + n) % kImages + 1);
         list[static_cast<size_t>(n)].imageX = n;
     }
-    list.back().script = "playsound (step); setnum (frames; +1)";
+    list.back().script = "playsound (steps)";
     return list;
 }
 
 ObjectDef objectDef(int n) {
     ObjectDef def{numbered("Object", n), 64, 128, n % 7 == 0, {}};
-    for (int s = 1; s <= 10; ++s) def.states.push_back({frames(numbered("obj", n) + "_" + std::to_string(s), 6), 5});
+    for (int s = 1; s <= 10; ++s) def.states.push_back({frames(n * 60 + s * 6, 6), 5});
     return def;
 }
 
@@ -45,14 +48,14 @@ CharacterDef characterDef(int n) {
     def.name = numbered("Chardef", n);
     def.walkSound = "steps";
     for (int s = 1; s <= 36; ++s)
-        def.states.push_back({40, 80, 20, 78, frames(numbered("chr", n) + "_" + std::to_string(s), 10), 4});
+        def.states.push_back({40, 80, 20, 78, frames(n * 360 + s * 10, 10), 4});
     return def;
 }
 
 Room room(int n) {
     Room r;
     r.name = numbered("Room", n);
-    r.background = numbered("bg", n);
+    r.background = numbered("img", n);  // in the image pool
     r.fineWalkmap = true;
     r.zoomTopRow = 40;
     r.zoomBottomRow = 90;
@@ -84,10 +87,11 @@ GameBuilder maximalGame() {
     g.header.startScript = "script1";
     g.header.mainScript = "script2";
     for (int i = 1; i <= 1000; ++i) g.header.booleans.push_back({numbered("flag", i), i % 2 == 0});
-    for (int i = 1; i <= 5000; ++i) g.imagePool.push_back({numbered("img", i), numbered("img", i) + ".bmp"});
+    for (int i = 1; i <= kImages; ++i) g.imagePool.push_back({numbered("img", i), numbered("img", i) + ".bmp"});
+    g.soundPool.push_back({"steps", "steps.wav"});
     for (int i = 1; i <= kItems; ++i) {
         ItemDef item{numbered("Item", i), {}, eventScript(numbered("item", i), 2)};
-        item.states.assign(10, ItemState{{{"icon" + std::to_string(i), ""}, {"icon2", "setnum (a; 1)"}}, 20});
+        item.states.assign(10, ItemState{{{numbered("img", i), ""}, {"img2", "setnum (a; 1)"}}, 20});
         g.items.push_back(std::move(item));
     }
     for (int i = 1; i <= kObjectDefs; ++i) g.objects.push_back(objectDef(i));

@@ -30,6 +30,8 @@ constexpr FlagOption kFlagOptions[] = {
     {"--help", &CommandLine::help},
     {"--version", &CommandLine::version},
     {"--headless", &CommandLine::headless},
+    {"--check", &CommandLine::check},
+    {"--list-commands", &CommandLine::listCommands},
 };
 
 using Applier = std::optional<std::string> (*)(CommandLine&, std::string_view option, const std::string&);
@@ -218,6 +220,9 @@ Runtime options:
                           format, with the random seed on its first line
   --report DIR            write a playthrough report (DIR/index.html and pictures)
   --transcript FILE       write each line spoken as it starts: "STEP NAME: TEXT"
+  --check                 check the game (scripts, names, media) instead of playing it;
+                          prints FILE:LINE: error|warning: ... lines; exit 1 on an error
+  --list-commands         print the script commands and conditions and exit
 
 Exit codes: 0 normal end, 1 start-up failure, 2 bad command line.
 )";

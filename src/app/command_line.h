@@ -28,6 +28,8 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     bool headless = false;
+    bool check = false;         // --check: check the game instead of playing it
+    bool listCommands = false;  // --list-commands
     std::optional<int64_t> steps;
     std::optional<uint32_t> seed;
     std::optional<std::string> logFile;  // "-" is standard output

@@ -45,29 +45,16 @@ std::optional<Picture> readBitmap(const fs::path& file) {
     return bytes ? decodeBmp(Bytes(bytes->data(), bytes->size())) : std::nullopt;
 }
 
-// A new folder only this user can use (made by mkdtemp), removed when it goes out of
-// scope; empty path when none could be made.
-struct PrivateFolder {
-    fs::path path;
-    PrivateFolder() {
-        std::string pattern = (fs::temp_directory_path() / "tessaly-dialog-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path = pattern;
-    }
-    ~PrivateFolder() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
-};
 
 }  // namespace
 
 std::optional<DialogFont> loadDialogFont(const fs::path& gameDir, const std::string& dataFile) {
-    PrivateFolder folder;
-    if (folder.path.empty()) return std::nullopt;
+    const PrivateFolder folder("tessaly-dialog");
+    if (folder.path().empty()) return std::nullopt;
     Engine engine;
     engine.paths = Paths::inGameFolder(gameDir);
-    engine.paths.tempDir = folder.path;
-    engine.paths.textsDir = folder.path;
+    engine.paths.tempDir = folder.path();
+    engine.paths.textsDir = folder.path();
     ZipArchiveService archive;
     engine.services.archive = &archive;
     // The game data gives the archive password; like the game, only a file inside the

@@ -12,6 +12,7 @@
 #include "app/encoding.h"
 #include "app/config_dialog.h"
 #include "app/frame_driver.h"
+#include "app/game_check.h"
 #include "app/graphics.h"
 #include "app/input_record.h"
 #include "app/input_replay.h"
@@ -155,6 +156,11 @@ public:
             std::cout << "tessaly " << TESSALY_VERSION << "\n";
             return kExitOk;
         }
+        if (line.listCommands) {
+            printCommandList(std::cout);
+            return kExitOk;
+        }
+        if (line.check) return runGameCheck(gameFolder(line), line.dataFile.value_or("game.dat"), std::cout);
         for (const std::string& ignored : line.ignored)
             std::cerr << "tessaly: " << ignored << " ignored: only the first six game switches are examined\n";
         for (const std::string& exec : line.execLines) {

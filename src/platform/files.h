@@ -30,6 +30,21 @@ std::optional<std::filesystem::path> findFirstMatching(const std::filesystem::pa
 // symbolic links are followed.
 bool isInside(const std::filesystem::path& base, const std::filesystem::path& path);
 
+// A new folder under the system's temporary folder that only this user can use
+// (mkdtemp), removed with everything in it when it goes out of scope; an empty path
+// when none could be made.
+class PrivateFolder {
+public:
+    explicit PrivateFolder(std::string_view prefix);
+    ~PrivateFolder();
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
 // The whole file, when it is a regular file no larger than maxBytes; otherwise the error
 // says why ("it is not a regular file", "the file is larger than 64 KB", ...). Never
 // waits on a FIFO or device found under the name.

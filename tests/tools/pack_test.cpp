@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -52,9 +53,9 @@ constexpr const char* kTinyGame = R"json({
   "name": "tiny",
   "header": { "version": "3.2", "startScript": "go", "booleans": [ { "name": "Lamp", "value": true } ] },
   "media": { "images": [ { "name": "Bg", "file": "images/bg.BMP" } ] },
-  "rooms": [ { "name": "Hall", "background": "bg", "walkmap": [ "#.", "s#" ],
+  "rooms": [ { "name": "Hall", "width": 40, "height": 40, "background": "bg", "walkmap": [ "#.", "s#" ],
                "script": { "file": "scripts/hall.txt" } } ],
-  "cutscenes": [ { "name": "go", "script": [ "loadroom (hall)", "speech (x; Caf\u00e9)" ] } ]
+  "cutscenes": [ { "name": "go", "script": [ "loadroom (hall)", "speech (self; Caf\u00e9)" ] } ]
 })json";
 
 TEST_F(PackTest, TinySourceBecomesAReadableGame) {
@@ -62,6 +63,7 @@ TEST_F(PackTest, TinySourceBecomesAReadableGame) {
     write("scripts/hall.txt", "on (enter)\r\n{\r\n}\n");
     write("images/bg.BMP", "BM-picture");
     ASSERT_EQ(pack(source()), 0) << errors_;
+    EXPECT_NE(output_.find("(1 room, 2 scripts)"), std::string::npos) << output_;
 
     Engine engine;
     auto error = read(engine);
@@ -71,7 +73,7 @@ TEST_F(PackTest, TinySourceBecomesAReadableGame) {
     EXPECT_EQ(engine.rooms[hall].script, (LineList{"on (enter)", "{", "}"}));
     EXPECT_FALSE(engine.rooms[hall].walkmap.blocked(2, 1));
     EXPECT_TRUE(engine.rooms[hall].walkmap.hasScript(1, 2));
-    EXPECT_EQ(engine.scripts[engine.scripts.find("go")].script[1], "speech (x; Caf\xE9)")
+    EXPECT_EQ(engine.scripts[engine.scripts.find("go")].script[1], "speech (self; Caf\xE9)")
         << "UTF-8 sources become Windows-1252 game text";
     EXPECT_EQ(engine.booleans[1].name, "lamp");
     ASSERT_EQ(engine.imagePool.size(), 1);
@@ -93,7 +95,7 @@ TEST_F(PackTest, BadSourcesNameTheFileAndThePlace) {
     for (int i = 1; i < 31; ++i) manyFrames += ",{}";
     manyFrames += "]} ]} ]}";
     const Case cases[] = {
-        {"syntax", "{ \"rooms\": [ }", "game.json: byte"},
+        {"syntax", "{\n  \"rooms\": [ }", "game.json: line 2, column 14: not valid JSON"},
         {"wrong type", R"({"rooms": [ {"name": "a", "width": "wide"} ]})",
          "game.json: rooms[0].width: expected an integer"},
         {"unknown key", R"({"rooms": [ {"name": "a", "widht": 3} ]})", "rooms[0].widht: unknown key"},
@@ -123,11 +125,96 @@ TEST_F(PackTest, BadSourcesNameTheFileAndThePlace) {
     }
 }
 
+// A small sound game; each broken source below changes one thing of it.
+std::string strictGame(std::map<std::string, std::string> change) {
+    std::map<std::string, std::string> parts{
+        {"BG", "bg"},
+        {"OBJ", "doorDef"},
+        {"DEF", "heroDef"},
+        {"ROOM", "Hall"},
+        {"WALK", R"(["..", ".#"])"},
+        {"CELL", "2"},
+        {"LINE", "speech (self; Hello)"},
+        {"FILE", ""},
+    };
+    for (auto& [key, value] : change) parts[key] = value;
+    std::string text = R"js({
+  "header": { "startScript": "start" },
+  "media": { "images": [ { "name": "Bg", "file": "images/bg.bmp" } ] },
+  "objects": [ { "name": "doorDef" } ],
+  "characterDefs": [ { "name": "heroDef" } ],
+  "characters": [ { "name": "Hero", "definition": "{DEF}", "room": "{ROOM}" } ],
+  "rooms": [ { "name": "Hall", "width": 40, "height": 40, "background": "{BG}", "walkmap": {WALK},
+               "objects": [ { "name": "Door", "object": "{OBJ}",
+                              "script": { "file": "scripts/door.txt" } } ],
+               "cellScripts": [ { "x": {CELL}, "y": 1, "script": [ "speech (self; cell)" ] } ] } ],
+  "cutscenes": [ { "name": "start", "script": [ "loadroom (hall)", "{LINE}" ] } ]
+})js";
+    for (const auto& [key, value] : parts)
+        for (size_t at; (at = text.find("{" + key + "}")) != std::string::npos;) text.replace(at, key.size() + 2, value);
+    return text;
+}
+
+// Every name resolves, walkmaps fit their rooms and scripts pass the game checker, or
+// nothing is written and the message names the place.
+TEST_F(PackTest, BrokenSourcesAreRefusedAtTheirPlace) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> change;
+        const char* door;  // the door's script file
+        const char* expected;
+    };
+    const char* goodDoor = "on (click)\n{\n  setobj (Door; 2)\n}\n";
+    const Case cases[] = {
+        {"unknown background", {{"BG", "nope"}}, goodDoor,
+         "game.json: rooms[0].background: no picture named \"nope\" in media"},
+        {"unknown object definition", {{"OBJ", "dorDef"}}, goodDoor,
+         "game.json: rooms[0].objects[0].object: no object definition named \"dorDef\" in objects (did you mean "
+         "\"doorDef\"?)"},
+        {"unknown character definition", {{"DEF", "villain"}}, goodDoor,
+         "game.json: characters[0].definition: no character definition named \"villain\""},
+        {"character in no room", {{"ROOM", "Cellar"}}, goodDoor, "game.json: characters[0].room: no room named \"Cellar\""},
+        {"script names a missing room", {{"LINE", "loadroom (cellar)"}}, goodDoor,
+         "game.json: cutscenes[0].script[1]: no room named 'cellar'"},
+        {"misspelt command", {{"LINE", "speach (self; Hi)"}}, goodDoor,
+         "game.json: cutscenes[0].script[1]: unknown command 'speach' (did you mean 'speech'?)"},
+        {"unclosed bracket", {{"LINE", "speech (self; Hi"}}, goodDoor,
+         "game.json: cutscenes[0].script[1]: 'speech (self; Hi' has no closing ')'"},
+        {"too few fields", {{"LINE", "walkto (self; 3)"}}, goodDoor, "cutscenes[0].script[1]: 'walkto' needs 3 fields"},
+        {"walkmap rows", {{"WALK", R"(["..", "..", ".."])"}}, goodDoor,
+         "game.json: rooms[0].walkmap: has 3 rows; a 40 x 40 room with a coarse walkmap has 2 x 2 cells"},
+        {"walkmap columns", {{"WALK", R"(["...", ".."])"}}, goodDoor, "game.json: rooms[0].walkmap[0]: has 3 cells"},
+        {"cell outside the map", {{"CELL", "3"}}, goodDoor,
+         "game.json: rooms[0].cellScripts[0]: cell (3, 1) is outside the room's 2 x 2 walk cells"},
+        {"brace left open in a file", {}, "on (click)\n{\n  setobj (Door; 2)\n", "scripts/door.txt:2: error: '{' left open"},
+        {"missing object in a file", {}, "on (click)\n{\n  setobj (Dor; 2)\n}\n",
+         "scripts/door.txt:3: error: no room object or group named 'Dor' (did you mean 'Door'?)"},
+        {"stray brace in a file", {}, "on (click)\n  setobj (Door; 2)\n}\n",
+         "scripts/door.txt:3: error: '}' without a matching '{'"},
+    };
+    write("images/bg.bmp", "BM");
+    for (const Case& c : cases) {
+        write("game.json", strictGame(c.change));
+        write("scripts/door.txt", c.door);
+        EXPECT_EQ(pack(source()), 1) << c.what;
+        EXPECT_NE(errors_.find(c.expected), std::string::npos) << c.what << ": " << errors_;
+        EXPECT_FALSE(fs::exists(out() / "data" / "game.dat")) << c.what;
+    }
+    // The unchanged game packs; a warning is printed and packing goes on.
+    write("game.json", strictGame({{"LINE", "waitress (1)"}}));
+    write("scripts/door.txt", goodDoor);
+    ASSERT_EQ(pack(source()), 0) << errors_;
+    EXPECT_NE(output_.find("game.json: cutscenes[0].script[1]: warning: 'waitress' runs as 'wait'"), std::string::npos)
+        << output_;
+    EXPECT_NE(output_.find("(1 room, 3 scripts)"), std::string::npos) << output_;
+}
+
 // The runtime draws no PNG: the packer stores a drawable format and says so (the pixels
 // are compared through the image loader in the image tests).
 TEST_F(PackTest, PngPicturesAreConvertedAndSaidSo) {
     write("game.json", R"({"media": {"images": [ {"name": "Glass", "file": "images/glass.png"},
-                                                 {"name": "Wall", "file": "images/wall.PNG"} ]}})");
+                                                 {"name": "Wall", "file": "images/wall.PNG"} ]},
+                           "cutscenes": [ {"name": "start"} ]})");
     auto copy = [this](const char* fixture, const char* to) {
         fs::copy_file(fs::path(TESSALY_FIXTURES) / "images" / fixture, source() / "images" / to);
     };

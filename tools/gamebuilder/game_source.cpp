@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "gamebuilder/png_conversion.h"
+#include "world/text.h"
 
 namespace tessaly {
 
@@ -90,6 +91,7 @@ std::string describe(const json& j) {
 struct Context {
     fs::path sourceDir;                         // canonical
     std::vector<std::string>* notes = nullptr;  // what the packer changed, for its output
+    ScriptFiles* scriptFiles = nullptr;         // scripts read from files, by JSON path
 
     // A file of the source folder; references that leave it are refused.
     fs::path resolve(const std::string& relative, const std::string& path) const {
@@ -205,6 +207,7 @@ public:
             file.required("file", name);
             file.finish();
             out = splitLines(toCp1252(ctx_.readFile(name, path + ".file"), path + ".file"));
+            if (ctx_.scriptFiles) (*ctx_.scriptFiles)[path] = name;
             return;
         }
         readValue(ctx_, value, path, out);
@@ -595,21 +598,38 @@ constexpr const char* kUsage =
 
 }  // namespace
 
-std::variant<GameBuilder, std::string> loadGameSource(const fs::path& sourceDir, std::vector<std::string>* notes) {
+// "line L, column C" (both from 1) of the character at a byte offset of the text.
+std::string placeOf(const std::string& text, size_t offset) {
+    int line = 1, column = 1;
+    for (size_t i = 0; i < std::min(offset, text.size()); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+std::variant<GameBuilder, std::string> loadGameSource(const fs::path& sourceDir, std::vector<std::string>* notes,
+                                                      ScriptFiles* scriptFiles) {
     std::error_code ec;
     fs::path dir = fs::canonical(sourceDir, ec);
     if (ec || !fs::is_directory(dir)) return sourceDir.string() + ": not a folder";
     fs::path description = dir / kDescription;
     std::ifstream in(description, std::ios::binary);
     if (!in) return description.string() + ": cannot open the file";
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     json j;
     try {
-        j = json::parse(in);
+        j = json::parse(text);
     } catch (const json::parse_error& e) {
-        return std::string(kDescription) + ": byte " + std::to_string(e.byte) + ": not valid JSON";
+        // The parser's byte is the 1-based position of the character it stopped at.
+        return std::string(kDescription) + ": " + placeOf(text, e.byte > 0 ? e.byte - 1 : 0) + ": not valid JSON";
     }
     try {
-        GameBuilder game = readGame(Context{dir, notes}, j);
+        GameBuilder game = readGame(Context{dir, notes, scriptFiles}, j);
         if (auto error = game.validate()) return std::string(kDescription) + ": " + *error;
         return game;
     } catch (const SourceError& e) {
@@ -628,19 +648,32 @@ int runPack(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         return 2;
     }
     std::vector<std::string> notes;
-    auto loaded = loadGameSource(args[0], &notes);
+    ScriptFiles scriptFiles;
+    auto loaded = loadGameSource(args[0], &notes, &scriptFiles);
     if (auto* error = std::get_if<std::string>(&loaded)) {
         err << "tessaly-pack: " << *error << "\n";
         return 1;
     }
     for (const std::string& note : notes) out << "tessaly-pack: " << note << "\n";
     const GameBuilder& game = std::get<GameBuilder>(loaded);
+    const std::vector<Diagnostic> findings = checkGameSource(game, scriptFiles);
+    for (const Diagnostic& d : findings) {
+        // Names in game.json read as the packer's other errors: "game.json: PATH: message".
+        const bool jsonPlace = d.line == 0 && d.severity == Severity::error;
+        (d.severity == Severity::error ? err : out)
+            << "tessaly-pack: " << cp1252ToUtf8(jsonPlace ? d.file + ": " + d.message : d.text()) << "\n";
+    }
+    if (const size_t errors = errorCount(findings)) {
+        err << "tessaly-pack: " << errors << (errors == 1 ? " error" : " errors") << "; nothing was written\n";
+        return 1;
+    }
     if (auto error = game.writeGameFolder(args[1])) {
         err << "tessaly-pack: " << *error << "\n";
         return 1;
     }
-    out << "tessaly-pack: wrote " << args[1] << " (" << game.rooms.size() << " rooms, " << game.cutscenes.size()
-        << " scripts)\n";
+    const int scripts = scriptCount(game);
+    out << "tessaly-pack: wrote " << args[1] << " (" << game.rooms.size() << (game.rooms.size() == 1 ? " room, " : " rooms, ")
+        << scripts << (scripts == 1 ? " script)\n" : " scripts)\n");
     return 0;
 }
 
