@@ -80,6 +80,30 @@ void stampCharacter(Scratch& s, Point o, bool fine) {
         for (int x = o.x - r.half; x <= o.x + r.half; ++x) setGrid(s, {x, o.y + r.dy}, true);
 }
 
+size_t rowCountIndex(int x, int y) { return static_cast<size_t>(y * (Scratch::kGridWidth + 1) + x); }
+size_t columnCountIndex(int x, int y) { return static_cast<size_t>(x * (Scratch::kGridHeight + 1) + y); }
+
+// The blocked-cell counts of a row or column are made when a question first needs them.
+void countRow(Scratch& s, int y) {
+    int16_t count = 0;
+    for (int x = 0; x < Scratch::kGridWidth; ++x) {
+        s.blockedInRowBefore[rowCountIndex(x, y)] = count;
+        count = static_cast<int16_t>(count + s.grid[cellIndex({x, y})]);
+    }
+    s.blockedInRowBefore[rowCountIndex(Scratch::kGridWidth, y)] = count;
+    s.rowCounted[static_cast<size_t>(y)] = true;
+}
+
+void countColumn(Scratch& s, int x) {
+    int16_t count = 0;
+    for (int y = 0; y < Scratch::kGridHeight; ++y) {
+        s.blockedInColumnBefore[columnCountIndex(x, y)] = count;
+        count = static_cast<int16_t>(count + s.grid[cellIndex({x, y})]);
+    }
+    s.blockedInColumnBefore[columnCountIndex(x, Scratch::kGridHeight)] = count;
+    s.columnCounted[static_cast<size_t>(x)] = true;
+}
+
 // Builds the grid for a planning from `start`; returns whether the goal is blocked.
 bool buildGrid(Scratch& s, const PathRoom& room, Point start, Point goal) {
     for (int y = 0; y < Scratch::kGridHeight; ++y)
@@ -87,6 +111,9 @@ bool buildGrid(Scratch& s, const PathRoom& room, Point start, Point goal) {
     for (Point o : room.others) stampCharacter(s, o, room.fine);
     const bool goalBlocked = gridBlocked(s, goal);
     setGrid(s, start, false);
+    s.rowCounted.fill(false);
+    s.columnCounted.fill(false);
+    s.reachFrom = {-1, -1};
     return goalBlocked;
 }
 
@@ -98,6 +125,77 @@ bool greedyReaches(const Scratch& s, Point p, Point q) {
         p = add(p, d);
     }
     return true;
+}
+
+// ---------------------------------------------------------------------------------
+// Greedy reach from one cell
+//
+// The greedy walk toward q decides each step by the signs of q - p alone. So every walk
+// from one cell toward a target up and to the right, say, follows the same path (the
+// quadrant's trajectory) until it first stands in q's column or row; from there it can
+// only go straight, which needs every cell up to q free. With the trajectories and the
+// blocked-cell counts of rows and columns, each question costs a few look-ups instead
+// of a walk.
+
+int quadrantOf(Point d) { return (d.x > 0 ? 0 : 2) + (d.y > 0 ? 0 : 1); }
+
+void buildTrajectory(Scratch& s, Point from, Point toward, PathScratch::Trajectory& t) {
+    t.firstInColumn.fill(-1);
+    t.firstInRow.fill(-1);
+    auto blocked = [&](Point c) { return gridBlocked(s, c); };
+    Point p = from;
+    t.length = 0;
+    for (;;) {
+        t.cells[static_cast<size_t>(t.length)] = p;
+        auto& column = t.firstInColumn[static_cast<size_t>(p.x)];
+        auto& row = t.firstInRow[static_cast<size_t>(p.y)];
+        if (column < 0) column = static_cast<int16_t>(t.length);
+        if (row < 0) row = static_cast<int16_t>(t.length);
+        ++t.length;
+        Point d = toward;
+        // Each step moves one column or row on: it ends at the frame, which is blocked.
+        if (t.length >= Scratch::kMaxTrajectory || !slideStep(p, d, blocked)) return;
+        p = add(p, d);
+    }
+}
+
+// The trajectory toward d's quadrant from `from`, made on first use.
+const PathScratch::Trajectory& trajectory(Scratch& s, Point from, Point d) {
+    if (s.reachFrom != from) {
+        s.reachFrom = from;
+        s.trajectoryMade.fill(false);
+    }
+    const auto quadrant = static_cast<size_t>(quadrantOf(d));
+    if (!s.trajectoryMade[quadrant]) buildTrajectory(s, from, d, s.trajectories[quadrant]);
+    s.trajectoryMade[quadrant] = true;
+    return s.trajectories[quadrant];
+}
+
+// Are the cells after p up to and including q, on p's row or column, all free?
+bool straightFree(Scratch& s, Point p, Point q) {
+    if (p.y == q.y) {
+        if (!s.rowCounted[static_cast<size_t>(p.y)]) countRow(s, p.y);
+        const int lo = std::min(p.x, q.x) + (q.x > p.x ? 1 : 0), hi = std::max(p.x, q.x) - (q.x > p.x ? 0 : 1);
+        return s.blockedInRowBefore[rowCountIndex(hi + 1, p.y)] == s.blockedInRowBefore[rowCountIndex(lo, p.y)];
+    }
+    if (!s.columnCounted[static_cast<size_t>(p.x)]) countColumn(s, p.x);
+    const int lo = std::min(p.y, q.y) + (q.y > p.y ? 1 : 0), hi = std::max(p.y, q.y) - (q.y > p.y ? 0 : 1);
+    return s.blockedInColumnBefore[columnCountIndex(p.x, hi + 1)] ==
+           s.blockedInColumnBefore[columnCountIndex(p.x, lo)];
+}
+
+// The same answer as greedyReaches(s, from, q).
+bool greedyReachesFast(Scratch& s, Point from, Point q) {
+    if (!inFrame(from) || !inFrame(q)) return greedyReaches(s, from, q);
+    const Point d = signToward(from, q);
+    if (isZero(d)) return true;
+    if (d.x == 0 || d.y == 0) return straightFree(s, from, q);
+    const PathScratch::Trajectory& t = trajectory(s, from, d);
+    const int column = t.firstInColumn[static_cast<size_t>(q.x)], row = t.firstInRow[static_cast<size_t>(q.y)];
+    if (column < 0 && row < 0) return false;  // stuck before it lined up with q
+    const int first = column < 0 ? row : row < 0 ? column : std::min(column, row);
+    const Point p = t.cells[static_cast<size_t>(first)];
+    return p == q || straightFree(s, p, q);
 }
 
 // ---------------------------------------------------------------------------------
@@ -259,11 +357,11 @@ Point outlinePoint(const Scratch& s, const Scan& scan, const Meeting& m, int k) 
 }
 
 // The farthest outline point a greedy walk from `from` reaches.
-bool bestOutlinePoint(const Scratch& s, const Scan& scan, const Meeting& m, Point from, Point& best) {
+bool bestOutlinePoint(Scratch& s, const Scan& scan, const Meeting& m, Point from, Point& best) {
     const int count = 1 + s.tracers[static_cast<size_t>(m.a)].steps + s.tracers[static_cast<size_t>(m.b)].steps;
     for (int k = count; k >= 1; --k) {
         best = outlinePoint(s, scan, m, k);
-        if (greedyReaches(s, from, best)) return true;
+        if (greedyReachesFast(s, from, best)) return true;
     }
     return false;
 }

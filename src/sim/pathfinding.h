@@ -48,7 +48,27 @@ struct PathScratch {
         std::array<Point, kMaxTracerSteps> trail;  // trail[n - 1] is the position after step n
     };
 
+    // What a greedy walk from one cell reaches (see GreedyReach in the planner): per
+    // quadrant the walk's path while both axes still have a way to go, and the index at
+    // which it first stands in each column and row (-1 never).
+    static constexpr int kMaxTrajectory = kGridWidth + kGridHeight;
+    struct Trajectory {
+        int length = 0;
+        std::array<Point, kMaxTrajectory> cells;
+        std::array<int16_t, kGridWidth> firstInColumn;
+        std::array<int16_t, kGridHeight> firstInRow;
+    };
+
     std::array<uint8_t, kGridWidth * kGridHeight> grid;
+    // Blocked cells of each row before column x, and of each column before row y, made
+    // for a row or column when first needed.
+    std::array<int16_t, kGridHeight*(kGridWidth + 1)> blockedInRowBefore;
+    std::array<int16_t, kGridWidth*(kGridHeight + 1)> blockedInColumnBefore;
+    std::array<bool, kGridHeight> rowCounted;
+    std::array<bool, kGridWidth> columnCounted;
+    Point reachFrom{-1, -1};
+    std::array<Trajectory, 4> trajectories;  // toward (+x +y), (+x -y), (-x +y), (-x -y)
+    std::array<bool, 4> trajectoryMade;
     std::array<Exit, kMaxExits> exits;
     int exitCount = 0;
     std::array<Tracer, 4> tracers;         // A1, A2 start at the hit point; B1, B2 at the last exit
