@@ -28,7 +28,8 @@ Point signToward(Point from, Point to) {
     return {sign(static_cast<long long>(to.x) - from.x), sign(static_cast<long long>(to.y) - from.y)};
 }
 
-int wrapDirection(int d) { return ((d - 1) % 8 + 8) % 8 + 1; }
+// Directions wrap into 1..8 (two's complement makes the mask a true modulo).
+int wrapDirection(int d) { return ((d - 1) & 7) + 1; }
 // Even (diagonal) directions become the next odd one clockwise.
 int orthogonal(int d) { return d % 2 == 0 ? wrapDirection(d + 1) : d; }
 int directionOf(Point d) {
@@ -36,7 +37,10 @@ int directionOf(Point d) {
     return kByDelta[d.x + 1][d.y + 1];
 }
 
-bool inFrame(Point p) { return p.x >= 0 && p.x < Scratch::kGridWidth && p.y >= 0 && p.y < Scratch::kGridHeight; }
+bool inFrame(Point p) {
+    return static_cast<unsigned>(p.x) < unsigned(Scratch::kGridWidth) &&
+           static_cast<unsigned>(p.y) < unsigned(Scratch::kGridHeight);
+}
 bool near(Point p) { return std::abs(p.x) < kFar && std::abs(p.y) < kFar; }
 size_t cellIndex(Point p) { return static_cast<size_t>(p.y * Scratch::kGridWidth + p.x); }
 
@@ -114,6 +118,7 @@ bool buildGrid(Scratch& s, const PathRoom& room, Point start, Point goal) {
     s.rowCounted.fill(false);
     s.columnCounted.fill(false);
     s.reachFrom = {-1, -1};
+    s.exitPair.valid = false;
     return goalBlocked;
 }
 
@@ -327,6 +332,45 @@ bool findMeeting(const Scratch& s, Meeting& m) {
     return found;
 }
 
+// B1 and B2 from `exit`: replays the steps a former leg of this planning traced from the
+// same exit, traces (and records) the rest.
+void startExitPair(Scratch& s, const PathScratch::Exit& exit) {
+    PathScratch::PairReplay& r = s.exitPair;
+    if (r.valid && r.start.cell == exit.cell && r.start.direction == exit.direction) return;
+    r.valid = true;
+    r.start = exit;
+    r.known = 0;
+    r.failsAt = 0;
+}
+
+bool advanceExitPair(Scratch& s, Tracer& b1, Tracer& b2) {
+    PathScratch::PairReplay& r = s.exitPair;
+    const int next = b1.steps + 1;
+    if (next <= r.known) {
+        for (size_t i : {0u, 1u}) {
+            Tracer& t = i == 0 ? b1 : b2;
+            const PathScratch::TracerAfterStep& after = r.after[i][static_cast<size_t>(next - 1)];
+            t.pos = t.trail[static_cast<size_t>(next - 1)];
+            t.direction = after.direction;
+            t.turnSum = after.turnSum;
+            t.steps = next;
+            if (next == 1) t.startDirection = t.direction;
+        }
+        return true;
+    }
+    if (next == r.failsAt) return false;
+    if (!advancePair(s, b1, b2)) {
+        if (next == r.known + 1) r.failsAt = next;
+        return false;
+    }
+    if (next == r.known + 1) {
+        r.after[0][static_cast<size_t>(next - 1)] = {b1.direction, b1.turnSum};
+        r.after[1][static_cast<size_t>(next - 1)] = {b2.direction, b2.turnSum};
+        r.known = next;
+    }
+    return true;
+}
+
 TraceEnd traceOutline(Scratch& s, const Scan& scan, int firstExitCount, Meeting& m) {
     auto& [a1, a2, b1, b2] = s.tracers;
     const PathScratch::Exit& exit = s.exits[static_cast<size_t>(s.exitCount - 1)];
@@ -334,8 +378,9 @@ TraceEnd traceOutline(Scratch& s, const Scan& scan, int firstExitCount, Meeting&
     startTracer(a2, scan.hitPoint, scan.hitDirection, -2);
     startTracer(b1, exit.cell, exit.direction, 2);
     startTracer(b2, exit.cell, exit.direction, -2);
+    startExitPair(s, exit);
     for (;;) {
-        if (!advancePair(s, b1, b2)) return TraceEnd::giveUp;
+        if (!advanceExitPair(s, b1, b2)) return TraceEnd::giveUp;
         // B1 went round an outline that A never touched: either it enclosed the goal's
         // area, or this exit lies on an obstacle unconnected to the hit point's.
         if (closedRound(b1))

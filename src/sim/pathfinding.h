@@ -72,6 +72,21 @@ struct PathScratch {
     std::array<Exit, kMaxExits> exits;
     int exitCount = 0;
     std::array<Tracer, 4> tracers;         // A1, A2 start at the hit point; B1, B2 at the last exit
+
+    // The legs of one planning mostly start B1 and B2 at the same exit: their steps are
+    // kept (the trails stay in the tracers) and replayed instead of traced again.
+    struct TracerAfterStep {
+        int direction;
+        int turnSum;
+    };
+    struct PairReplay {
+        bool valid = false;
+        Exit start;
+        int known = 0;     // steps recorded
+        int failsAt = 0;   // the step at which the pair could not move on; 0 not seen
+        std::array<std::array<TracerAfterStep, kMaxTracerSteps>, 2> after;
+    };
+    PairReplay exitPair;
     std::array<Point, kMaxOthers> others;  // filled by the engine adapters
 };
 
