@@ -110,8 +110,11 @@ void countColumn(Scratch& s, int x) {
 
 // Builds the grid for a planning from `start`; returns whether the goal is blocked.
 bool buildGrid(Scratch& s, const PathRoom& room, Point start, Point goal) {
-    for (int y = 0; y < Scratch::kGridHeight; ++y)
-        for (int x = 0; x < Scratch::kGridWidth; ++x) setGrid(s, {x, y}, room.walkmap.blocked(x, y));
+    // The ring around the walkmap is blocked; the walkmap is read in its own (column) order.
+    s.grid.fill(1);
+    for (int x = 1; x <= Walkmap::kColumns; ++x)
+        for (int y = 1; y <= Walkmap::kRows; ++y)
+            s.grid[cellIndex({x, y})] = room.walkmap.blocked(x, y) ? 1 : 0;
     for (Point o : room.others) stampCharacter(s, o, room.fine);
     const bool goalBlocked = gridBlocked(s, goal);
     setGrid(s, start, false);
