@@ -45,7 +45,12 @@ bool near(Point p) { return std::abs(p.x) < kFar && std::abs(p.y) < kFar; }
 size_t cellIndex(Point p) { return static_cast<size_t>(p.y * Scratch::kGridWidth + p.x); }
 
 // Planning grid access; everything outside the grid is blocked.
-bool gridBlocked(const Scratch& s, Point p) { return !inFrame(p) || s.grid[cellIndex(p)] != 0; }
+void fillColumn(const Scratch& s, int x);
+bool gridBlocked(const Scratch& s, Point p) {
+    if (!inFrame(p)) return true;
+    if (!s.columnFilled[static_cast<size_t>(p.x)]) fillColumn(s, p.x);
+    return s.grid[cellIndex(p)] != 0;
+}
 void setGrid(Scratch& s, Point p, bool blocked) {
     if (inFrame(p)) s.grid[cellIndex(p)] = blocked ? 1 : 0;
 }
@@ -77,11 +82,24 @@ struct StampRow {
 constexpr StampRow kCoarseStamp[] = {{0, 1}};
 constexpr StampRow kFineStamp[] = {{0, 3}, {-1, 2}, {1, 2}};
 
-void stampCharacter(Scratch& s, Point o, bool fine) {
-    if (!near(o)) return;
-    std::span<const StampRow> rows = fine ? std::span<const StampRow>(kFineStamp) : kCoarseStamp;
-    for (StampRow r : rows)
-        for (int x = o.x - r.half; x <= o.x + r.half; ++x) setGrid(s, {x, o.y + r.dy}, true);
+// Column x of the grid: the walkmap (blocked outside it, so the ring is blocked), then
+// the cells of the other characters that fall in the column.
+void fillColumn(const Scratch& s, int x) {
+    for (int y = 0; y < Scratch::kGridHeight; ++y) s.grid[cellIndex({x, y})] = s.room->walkmap.blocked(x, y) ? 1 : 0;
+    std::span<const StampRow> rows = s.room->fine ? std::span<const StampRow>(kFineStamp) : kCoarseStamp;
+    for (Point o : s.room->others) {
+        if (!near(o)) continue;
+        for (StampRow r : rows) {
+            const Point cell{x, o.y + r.dy};
+            if (std::abs(x - o.x) <= r.half && inFrame(cell)) s.grid[cellIndex(cell)] = 1;
+        }
+    }
+    s.columnFilled[static_cast<size_t>(x)] = true;
+}
+
+void fillAllColumns(const Scratch& s) {
+    for (int x = 0; x < Scratch::kGridWidth; ++x)
+        if (!s.columnFilled[static_cast<size_t>(x)]) fillColumn(s, x);
 }
 
 size_t rowCountIndex(int x, int y) { return static_cast<size_t>(y * (Scratch::kGridWidth + 1) + x); }
@@ -89,6 +107,7 @@ size_t columnCountIndex(int x, int y) { return static_cast<size_t>(x * (Scratch:
 
 // The blocked-cell counts of a row or column are made when a question first needs them.
 void countRow(Scratch& s, int y) {
+    fillAllColumns(s);
     int16_t count = 0;
     for (int x = 0; x < Scratch::kGridWidth; ++x) {
         s.blockedInRowBefore[rowCountIndex(x, y)] = count;
@@ -99,6 +118,7 @@ void countRow(Scratch& s, int y) {
 }
 
 void countColumn(Scratch& s, int x) {
+    gridBlocked(s, {x, 0});  // fills the column
     int16_t count = 0;
     for (int y = 0; y < Scratch::kGridHeight; ++y) {
         s.blockedInColumnBefore[columnCountIndex(x, y)] = count;
@@ -110,13 +130,10 @@ void countColumn(Scratch& s, int x) {
 
 // Builds the grid for a planning from `start`; returns whether the goal is blocked.
 bool buildGrid(Scratch& s, const PathRoom& room, Point start, Point goal) {
-    // The ring around the walkmap is blocked; the walkmap is read in its own (column) order.
-    s.grid.fill(1);
-    for (int x = 1; x <= Walkmap::kColumns; ++x)
-        for (int y = 1; y <= Walkmap::kRows; ++y)
-            s.grid[cellIndex({x, y})] = room.walkmap.blocked(x, y) ? 1 : 0;
-    for (Point o : room.others) stampCharacter(s, o, room.fine);
+    s.room = &room;
+    s.columnFilled.fill(false);
     const bool goalBlocked = gridBlocked(s, goal);
+    gridBlocked(s, start);  // fills the start's column before the start is freed in it
     setGrid(s, start, false);
     s.rowCounted.fill(false);
     s.columnCounted.fill(false);

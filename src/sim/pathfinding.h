@@ -59,7 +59,12 @@ struct PathScratch {
         std::array<int16_t, kGridHeight> firstInRow;
     };
 
-    std::array<uint8_t, kGridWidth * kGridHeight> grid;
+    // The planning grid. A column is read from the walkmap, with the other characters
+    // stamped on it, when the planning first looks at it (a walk across an open room
+    // looks at a few dozen of them), so looking may fill it: hence mutable.
+    mutable std::array<uint8_t, kGridWidth * kGridHeight> grid;
+    mutable std::array<bool, kGridWidth> columnFilled;
+    const PathRoom* room = nullptr;  // the room of the planning under way
     // Blocked cells of each row before column x, and of each column before row y, made
     // for a row or column when first needed.
     std::array<int16_t, kGridHeight*(kGridWidth + 1)> blockedInRowBefore;
