@@ -4,8 +4,10 @@
 // second. For each run: CPU seconds per wall second, presents per second, CPU per
 // present and peak memory, measured from the first present (start-up left out) by a
 // preloaded counter of SDL_GL_SwapWindow. Runs are interleaved and repeated; medians
-// are shown. CPU time is the better figure on a shared machine: wall time and the
-// presents a second depend on what else runs.
+// are shown, with the time from start to the first picture (the first present that is
+// not black) and, for each game, its peak memory and first picture beside the minimal
+// program of its size. CPU time is the better figure on a shared machine: wall time and
+// the presents a second depend on what else runs.
 //
 //   tessaly_bench_program [SECONDS] [REPEATS] [OTHER_PROGRAM]
 //     OTHER_PROGRAM, another build of the program (an older one, say), plays the
@@ -33,99 +35,6 @@ namespace {
 
 using namespace tessaly;
 using namespace tessaly::bench;
-
-// ---- Generated games ----
-
-build::Frame frame(const std::string& image) {
-    build::Frame f;
-    f.image = image;
-    return f;
-}
-
-build::PlacedObject placed(const std::string& name, const std::string& object, int x, int y, int depthClass) {
-    build::PlacedObject o;
-    o.name = name;
-    o.object = object;
-    o.x = x;
-    o.y = y;
-    o.depthClass = depthClass;
-    return o;
-}
-
-// An object definition whose first state shows `frames` pictures, one a step.
-build::ObjectDef animatedObject(GameBuilder& g, const std::string& name, int size, int frames) {
-    build::ObjectDef def;
-    def.name = name;
-    def.width = def.height = size;
-    build::State state;
-    state.delay = 1;
-    for (int f = 1; f <= frames; ++f) {
-        const std::string image = name + "_" + std::to_string(f);
-        addImage(g, image, size, size, f * 3);
-        state.frames.push_back(frame(image));
-    }
-    def.states = {state};
-    return def;
-}
-
-// 640 x 480: a background and one 64 x 64 object whose picture changes every step.
-GameBuilder animatedGame() {
-    GameBuilder g = roomGame("640", 640, 480);
-    g.objects = {animatedObject(g, "spinner", 64, 2)};
-    g.rooms[0].objects = {placed("spinner", "spinner", 288, 208, 0)};
-    return g;
-}
-
-// The same room with nothing that moves.
-GameBuilder stillGame() {
-    GameBuilder g = roomGame("640", 640, 480);
-    g.objects = {animatedObject(g, "spinner", 64, 1)};
-    g.rooms[0].objects = {placed("spinner", "spinner", 288, 208, 0)};
-    return g;
-}
-
-// 1024 x 768: parallax and background, 50 animated objects and 10 characters walking
-// to and fro.
-GameBuilder busyGame() {
-    GameBuilder g = roomGame("102", 1024, 768);
-    build::Room& room = g.rooms[0];
-    room.parallax = "far";
-    addImage(g, "far", 1024, 768, 5);
-    g.objects = {animatedObject(g, "lamp", 48, 4)};
-    for (int i = 0; i < 50; ++i)
-        room.objects.push_back(
-            placed("lamp" + std::to_string(i), "lamp", 20 + (i % 10) * 100, 20 + (i / 10) * 110, i % 3 == 1 ? 1 : 0));
-    room.walkmap.assign(24, std::string(32, '.'));
-
-    build::CharacterDef walker;
-    walker.name = "walker";
-    walker.walkSpeed = 5;
-    for (int state = 1; state <= 9; ++state) {
-        build::CharacterState s;
-        s.delay = 3;
-        for (int f = 1; f <= 4; ++f) {
-            const std::string image = "walker_" + std::to_string(state) + "_" + std::to_string(f);
-            addImage(g, image, 40, 80, state + f);
-            s.frames.push_back(frame(image));
-        }
-        s.anchorX = 20;
-        s.anchorY = 80;
-        walker.states.push_back(s);
-    }
-    g.characterDefs = {walker};
-    std::string enter = "on (enter) {";
-    for (int i = 1; i <= 10; ++i) {
-        const std::string name = "w" + std::to_string(i);
-        const int row = 2 + i * 2;
-        g.characters.push_back({name, "walker", "room", 64, row * 32 - 16, 3, true, {}});
-        g.cutscenes.push_back({"walk" + std::to_string(i),
-                               {"walkto (" + name + "; 30; " + std::to_string(row) + ")",
-                                "walkto (" + name + "; 3; " + std::to_string(row) + ")"}});
-        enter += "function (walk" + std::to_string(i) + "; *) ";
-    }
-    room.script = {enter + "}"};
-    return g;
-}
 
 // ---- The minimal program ----
 
@@ -164,7 +73,7 @@ int main(int argc, char** argv) {
     const struct {
         const char* name;
         GameBuilder game;
-    } games[] = {{"animated", animatedGame()}, {"still", stillGame()}, {"busy", busyGame()}};
+    } games[] = {{"animated", animatedRoomGame()}, {"still", stillRoomGame()}, {"busy", busyRoomGame()}};
     for (const auto& g : games)
         if (auto error = g.game.writeGameFolder(work / g.name)) {
             std::fprintf(stderr, "%s: %s\n", g.name, error->c_str());
@@ -207,17 +116,41 @@ int main(int argc, char** argv) {
                 repeats);
     std::printf("load average %.2f before, %.2f after, %u cores\n", loadBefore, loadAfter,
                 std::thread::hardware_concurrency());
-    std::printf("%-35s %12s %12s %14s %10s\n", "", "CPU s/wall s", "presents/s", "CPU/present ms", "peak MB");
+    std::printf("%-35s %12s %12s %14s %10s %14s\n", "", "CPU s/wall s", "presents/s", "CPU/present ms", "peak MB",
+                "1st picture ms");
+    std::vector<double> peakOf(count), pictureOf(count);
     for (size_t i = 0; i < count; ++i) {
         auto pick = [&](double (Figures::*f)() const) {
             std::vector<double> v;
             for (const Figures& x : results[i]) v.push_back((x.*f)());
             return median(v);
         };
-        std::vector<double> peaks;
-        for (const Figures& x : results[i]) peaks.push_back(x.peakMb);
-        std::printf("%-35s %12.3f %12.1f %14.2f %10.1f\n", scenarios[i].name.c_str(), pick(&Figures::cpuPerWall),
-                    pick(&Figures::presentsPerSecond), pick(&Figures::cpuPerPresentMs), median(peaks));
+        std::vector<double> peaks, pictures;
+        for (const Figures& x : results[i]) {
+            peaks.push_back(x.peakMb);
+            pictures.push_back(x.firstPictureMs);
+        }
+        peakOf[i] = median(peaks);
+        pictureOf[i] = median(pictures);
+        std::printf("%-35s %12.3f %12.1f %14.2f %10.1f %14.0f\n", scenarios[i].name.c_str(),
+                    pick(&Figures::cpuPerWall), pick(&Figures::presentsPerSecond), pick(&Figures::cpuPerPresentMs),
+                    peakOf[i], pictureOf[i]);
+    }
+    // Each game beside the minimal program of its size at 50 frames a second.
+    auto find = [&](const std::string& name) {
+        for (size_t i = 0; i < count; ++i)
+            if (scenarios[i].name == name) return i;
+        return count;
+    };
+    std::printf("\nbeside the minimal program of the same size (medians):\n");
+    for (size_t i = 0; i < count; ++i) {
+        const std::string& name = scenarios[i].name;
+        if (name.find("minimal") != std::string::npos || name.find("-novsync") != std::string::npos) continue;
+        const size_t base = find(name.find("1024x768") != std::string::npos ? "minimal 1024x768 at 50/s"
+                                                                          : "minimal 640x480 at 50/s");
+        if (base == count) continue;
+        std::printf("%-35s peak memory %+7.1f MB, first picture %+6.0f ms\n", name.c_str(), peakOf[i] - peakOf[base],
+                    pictureOf[i] - pictureOf[base]);
     }
     return 0;
 }

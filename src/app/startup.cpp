@@ -70,7 +70,7 @@ void startAudio(Session& session) {
     if (!session.audio) session.audio = makeSilentAudio(now, reverbAllowed);
     e.services.audio = session.audio.get();
     e.audio.eaxAvailable = session.audio->reverbAvailable();
-    session.video = makeFfmpegVideo(session.audio.get(), now);
+    session.video = makeLazyVideo(session.audio.get(), now);
     e.services.video = session.video.get();
     e.schedule.stopVoices = stopVoices;
     e.services.pauseOutput = setAllOutputPaused;
@@ -210,6 +210,7 @@ Failure clearTables(Startup& s) {
     for (RGroup& group : e.groups) group = RGroup{};
     for (Rgameint& number : e.numbers) number = Rgameint{};
     for (RTextline& text : e.textLines) text = RTextline{};
+    e.text.refreshable.clear();
     for (Rroomchar& c : e.characters) {
         int def = e.characterDefs.valid(c.characterIndex) ? c.characterIndex : e.characterDefs.find(c.characterName);
         if (!e.characterDefs.valid(def)) continue;

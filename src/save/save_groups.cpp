@@ -372,6 +372,7 @@ void readTextOutput(SaveReader& in, LoadPlan& plan) {
         // A loaded text is shown fully, not faded in again.
         target.fadeCounter = e.text.font(target.font).fadeTicks;
         target.fadeAlpha = 255;
+        trackTextRefresh(e.text, n, target);
     });
 }
 

@@ -108,6 +108,7 @@ void setUpParticles(Engine& engine, const ParticleSetup& setup) {
 
 void killParticles(Engine& engine) {
     for (Particle& particle : engine.particles.particles) particle.alive = false;
+    engine.particles.living = 0;
 }
 
 bool effectsPathNeeded(const Engine& engine) {

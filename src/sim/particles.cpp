@@ -52,6 +52,7 @@ void spawn(Engine& engine, Edge edge) {
     particle.variationFactor = (randomBelow(engine, 2 * p.variation + 1) - p.variation) / 100.0;
     particle.angle = (360 - p.direction) * std::numbers::pi / 180.0;
     particle.cullDelay = kCullDelay;
+    if (!particle.alive) ++p.living;
     particle.alive = true;
     const int size = std::max(object->width, object->height);
     const int w = engine.gameWidth, h = engine.gameHeight;
@@ -125,11 +126,8 @@ bool hasMask(const Rroom& room) {
                        [](const Rfxshape& s) { return s.active && s.kind == kParticleMaskKind; });
 }
 
-void particlePass(Engine& engine) {
+void moveParticles(Engine& engine) {
     ParticleState& p = engine.particles;
-    spawnDue(engine);
-    p.windX = towardWind(p.windX, p.windTargetX);
-    p.windY = towardWind(p.windY, p.windTargetY);
     const Point scroll = predictedScroll(engine);
     for (Particle& particle : p.particles) {
         if (!particle.alive) continue;
@@ -140,22 +138,47 @@ void particlePass(Engine& engine) {
         particle.angle = std::fmod(particle.angle, kTwoPi);
         if (particle.angle < 0) particle.angle += kTwoPi;
     }
+}
+
+// Particles far outside the screen die; `living` becomes the exact count again.
+void cullParticles(Engine& engine) {
+    ParticleState& p = engine.particles;
+    p.living = 0;
     for (Particle& particle : p.particles) {
         if (!particle.alive) continue;
         if (particle.cullDelay > 0)
             --particle.cullDelay;
         else if (outside(engine, particle))
             particle.alive = false;
+        p.living += particle.alive ? 1 : 0;
     }
+}
+
+void maskParticles(Engine& engine) {
     if (!engine.rooms.valid(engine.currentRoom) || !hasMask(engine.rooms[engine.currentRoom])) return;
+    ParticleState& p = engine.particles;
     const Rroom& room = engine.rooms[engine.currentRoom];
     for (Particle& particle : p.particles) {
         if (!particle.alive) continue;
         const Robj* object = particleObject(engine, particle.objectIndex);
         const double cx = particle.x + (object ? object->width / 2.0 : 0) + room.scrollX;
         const double cy = particle.y + (object ? object->height / 2.0 : 0) + room.scrollY;
-        if (masked(room, cx, cy)) particle.alive = false;
+        if (masked(room, cx, cy)) {
+            particle.alive = false;
+            --p.living;
+        }
     }
+}
+
+void particlePass(Engine& engine) {
+    ParticleState& p = engine.particles;
+    spawnDue(engine);
+    p.windX = towardWind(p.windX, p.windTargetX);
+    p.windY = towardWind(p.windY, p.windTargetY);
+    if (p.living <= 0) return;
+    moveParticles(engine);
+    cullParticles(engine);
+    maskParticles(engine);
 }
 
 }  // namespace
@@ -169,6 +192,7 @@ void advanceParticles(Engine& engine) {
 }
 
 void advanceParticleFrames(Engine& engine) {
+    if (engine.particles.living <= 0) return;
     Array1<uint8_t, 1> noQueue{};
     for (Particle& particle : engine.particles.particles) {
         if (!particle.alive) continue;

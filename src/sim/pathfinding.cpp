@@ -28,7 +28,8 @@ Point signToward(Point from, Point to) {
     return {sign(static_cast<long long>(to.x) - from.x), sign(static_cast<long long>(to.y) - from.y)};
 }
 
-int wrapDirection(int d) { return ((d - 1) % 8 + 8) % 8 + 1; }
+// Directions wrap into 1..8 (two's complement makes the mask a true modulo).
+int wrapDirection(int d) { return ((d - 1) & 7) + 1; }
 // Even (diagonal) directions become the next odd one clockwise.
 int orthogonal(int d) { return d % 2 == 0 ? wrapDirection(d + 1) : d; }
 int directionOf(Point d) {
@@ -36,12 +37,20 @@ int directionOf(Point d) {
     return kByDelta[d.x + 1][d.y + 1];
 }
 
-bool inFrame(Point p) { return p.x >= 0 && p.x < Scratch::kGridWidth && p.y >= 0 && p.y < Scratch::kGridHeight; }
+bool inFrame(Point p) {
+    return static_cast<unsigned>(p.x) < unsigned(Scratch::kGridWidth) &&
+           static_cast<unsigned>(p.y) < unsigned(Scratch::kGridHeight);
+}
 bool near(Point p) { return std::abs(p.x) < kFar && std::abs(p.y) < kFar; }
 size_t cellIndex(Point p) { return static_cast<size_t>(p.y * Scratch::kGridWidth + p.x); }
 
 // Planning grid access; everything outside the grid is blocked.
-bool gridBlocked(const Scratch& s, Point p) { return !inFrame(p) || s.grid[cellIndex(p)] != 0; }
+void fillColumn(const Scratch& s, int x);
+bool gridBlocked(const Scratch& s, Point p) {
+    if (!inFrame(p)) return true;
+    if (!s.columnFilled[static_cast<size_t>(p.x)]) fillColumn(s, p.x);
+    return s.grid[cellIndex(p)] != 0;
+}
 void setGrid(Scratch& s, Point p, bool blocked) {
     if (inFrame(p)) s.grid[cellIndex(p)] = blocked ? 1 : 0;
 }
@@ -73,20 +82,63 @@ struct StampRow {
 constexpr StampRow kCoarseStamp[] = {{0, 1}};
 constexpr StampRow kFineStamp[] = {{0, 3}, {-1, 2}, {1, 2}};
 
-void stampCharacter(Scratch& s, Point o, bool fine) {
-    if (!near(o)) return;
-    std::span<const StampRow> rows = fine ? std::span<const StampRow>(kFineStamp) : kCoarseStamp;
-    for (StampRow r : rows)
-        for (int x = o.x - r.half; x <= o.x + r.half; ++x) setGrid(s, {x, o.y + r.dy}, true);
+// Column x of the grid: the walkmap (blocked outside it, so the ring is blocked), then
+// the cells of the other characters that fall in the column.
+void fillColumn(const Scratch& s, int x) {
+    for (int y = 0; y < Scratch::kGridHeight; ++y) s.grid[cellIndex({x, y})] = s.room->walkmap.blocked(x, y) ? 1 : 0;
+    std::span<const StampRow> rows = s.room->fine ? std::span<const StampRow>(kFineStamp) : kCoarseStamp;
+    for (Point o : s.room->others) {
+        if (!near(o)) continue;
+        for (StampRow r : rows) {
+            const Point cell{x, o.y + r.dy};
+            if (std::abs(x - o.x) <= r.half && inFrame(cell)) s.grid[cellIndex(cell)] = 1;
+        }
+    }
+    s.columnFilled[static_cast<size_t>(x)] = true;
+}
+
+void fillAllColumns(const Scratch& s) {
+    for (int x = 0; x < Scratch::kGridWidth; ++x)
+        if (!s.columnFilled[static_cast<size_t>(x)]) fillColumn(s, x);
+}
+
+size_t rowCountIndex(int x, int y) { return static_cast<size_t>(y * (Scratch::kGridWidth + 1) + x); }
+size_t columnCountIndex(int x, int y) { return static_cast<size_t>(x * (Scratch::kGridHeight + 1) + y); }
+
+// The blocked-cell counts of a row or column are made when a question first needs them.
+void countRow(Scratch& s, int y) {
+    fillAllColumns(s);
+    int16_t count = 0;
+    for (int x = 0; x < Scratch::kGridWidth; ++x) {
+        s.blockedInRowBefore[rowCountIndex(x, y)] = count;
+        count = static_cast<int16_t>(count + s.grid[cellIndex({x, y})]);
+    }
+    s.blockedInRowBefore[rowCountIndex(Scratch::kGridWidth, y)] = count;
+    s.rowCounted[static_cast<size_t>(y)] = true;
+}
+
+void countColumn(Scratch& s, int x) {
+    gridBlocked(s, {x, 0});  // fills the column
+    int16_t count = 0;
+    for (int y = 0; y < Scratch::kGridHeight; ++y) {
+        s.blockedInColumnBefore[columnCountIndex(x, y)] = count;
+        count = static_cast<int16_t>(count + s.grid[cellIndex({x, y})]);
+    }
+    s.blockedInColumnBefore[columnCountIndex(x, Scratch::kGridHeight)] = count;
+    s.columnCounted[static_cast<size_t>(x)] = true;
 }
 
 // Builds the grid for a planning from `start`; returns whether the goal is blocked.
 bool buildGrid(Scratch& s, const PathRoom& room, Point start, Point goal) {
-    for (int y = 0; y < Scratch::kGridHeight; ++y)
-        for (int x = 0; x < Scratch::kGridWidth; ++x) setGrid(s, {x, y}, room.walkmap.blocked(x, y));
-    for (Point o : room.others) stampCharacter(s, o, room.fine);
+    s.room = &room;
+    s.columnFilled.fill(false);
     const bool goalBlocked = gridBlocked(s, goal);
+    gridBlocked(s, start);  // fills the start's column before the start is freed in it
     setGrid(s, start, false);
+    s.rowCounted.fill(false);
+    s.columnCounted.fill(false);
+    s.reachFrom = {-1, -1};
+    s.exitPair.valid = false;
     return goalBlocked;
 }
 
@@ -98,6 +150,77 @@ bool greedyReaches(const Scratch& s, Point p, Point q) {
         p = add(p, d);
     }
     return true;
+}
+
+// ---------------------------------------------------------------------------------
+// Greedy reach from one cell
+//
+// The greedy walk toward q decides each step by the signs of q - p alone. So every walk
+// from one cell toward a target up and to the right, say, follows the same path (the
+// quadrant's trajectory) until it first stands in q's column or row; from there it can
+// only go straight, which needs every cell up to q free. With the trajectories and the
+// blocked-cell counts of rows and columns, each question costs a few look-ups instead
+// of a walk.
+
+int quadrantOf(Point d) { return (d.x > 0 ? 0 : 2) + (d.y > 0 ? 0 : 1); }
+
+void buildTrajectory(Scratch& s, Point from, Point toward, PathScratch::Trajectory& t) {
+    t.firstInColumn.fill(-1);
+    t.firstInRow.fill(-1);
+    auto blocked = [&](Point c) { return gridBlocked(s, c); };
+    Point p = from;
+    t.length = 0;
+    for (;;) {
+        t.cells[static_cast<size_t>(t.length)] = p;
+        auto& column = t.firstInColumn[static_cast<size_t>(p.x)];
+        auto& row = t.firstInRow[static_cast<size_t>(p.y)];
+        if (column < 0) column = static_cast<int16_t>(t.length);
+        if (row < 0) row = static_cast<int16_t>(t.length);
+        ++t.length;
+        Point d = toward;
+        // Each step moves one column or row on: it ends at the frame, which is blocked.
+        if (t.length >= Scratch::kMaxTrajectory || !slideStep(p, d, blocked)) return;
+        p = add(p, d);
+    }
+}
+
+// The trajectory toward d's quadrant from `from`, made on first use.
+const PathScratch::Trajectory& trajectory(Scratch& s, Point from, Point d) {
+    if (s.reachFrom != from) {
+        s.reachFrom = from;
+        s.trajectoryMade.fill(false);
+    }
+    const auto quadrant = static_cast<size_t>(quadrantOf(d));
+    if (!s.trajectoryMade[quadrant]) buildTrajectory(s, from, d, s.trajectories[quadrant]);
+    s.trajectoryMade[quadrant] = true;
+    return s.trajectories[quadrant];
+}
+
+// Are the cells after p up to and including q, on p's row or column, all free?
+bool straightFree(Scratch& s, Point p, Point q) {
+    if (p.y == q.y) {
+        if (!s.rowCounted[static_cast<size_t>(p.y)]) countRow(s, p.y);
+        const int lo = std::min(p.x, q.x) + (q.x > p.x ? 1 : 0), hi = std::max(p.x, q.x) - (q.x > p.x ? 0 : 1);
+        return s.blockedInRowBefore[rowCountIndex(hi + 1, p.y)] == s.blockedInRowBefore[rowCountIndex(lo, p.y)];
+    }
+    if (!s.columnCounted[static_cast<size_t>(p.x)]) countColumn(s, p.x);
+    const int lo = std::min(p.y, q.y) + (q.y > p.y ? 1 : 0), hi = std::max(p.y, q.y) - (q.y > p.y ? 0 : 1);
+    return s.blockedInColumnBefore[columnCountIndex(p.x, hi + 1)] ==
+           s.blockedInColumnBefore[columnCountIndex(p.x, lo)];
+}
+
+// The same answer as greedyReaches(s, from, q).
+bool greedyReachesFast(Scratch& s, Point from, Point q) {
+    if (!inFrame(from) || !inFrame(q)) return greedyReaches(s, from, q);
+    const Point d = signToward(from, q);
+    if (isZero(d)) return true;
+    if (d.x == 0 || d.y == 0) return straightFree(s, from, q);
+    const PathScratch::Trajectory& t = trajectory(s, from, d);
+    const int column = t.firstInColumn[static_cast<size_t>(q.x)], row = t.firstInRow[static_cast<size_t>(q.y)];
+    if (column < 0 && row < 0) return false;  // stuck before it lined up with q
+    const int first = column < 0 ? row : row < 0 ? column : std::min(column, row);
+    const Point p = t.cells[static_cast<size_t>(first)];
+    return p == q || straightFree(s, p, q);
 }
 
 // ---------------------------------------------------------------------------------
@@ -229,6 +352,45 @@ bool findMeeting(const Scratch& s, Meeting& m) {
     return found;
 }
 
+// B1 and B2 from `exit`: replays the steps a former leg of this planning traced from the
+// same exit, traces (and records) the rest.
+void startExitPair(Scratch& s, const PathScratch::Exit& exit) {
+    PathScratch::PairReplay& r = s.exitPair;
+    if (r.valid && r.start.cell == exit.cell && r.start.direction == exit.direction) return;
+    r.valid = true;
+    r.start = exit;
+    r.known = 0;
+    r.failsAt = 0;
+}
+
+bool advanceExitPair(Scratch& s, Tracer& b1, Tracer& b2) {
+    PathScratch::PairReplay& r = s.exitPair;
+    const int next = b1.steps + 1;
+    if (next <= r.known) {
+        for (size_t i : {0u, 1u}) {
+            Tracer& t = i == 0 ? b1 : b2;
+            const PathScratch::TracerAfterStep& after = r.after[i][static_cast<size_t>(next - 1)];
+            t.pos = t.trail[static_cast<size_t>(next - 1)];
+            t.direction = after.direction;
+            t.turnSum = after.turnSum;
+            t.steps = next;
+            if (next == 1) t.startDirection = t.direction;
+        }
+        return true;
+    }
+    if (next == r.failsAt) return false;
+    if (!advancePair(s, b1, b2)) {
+        if (next == r.known + 1) r.failsAt = next;
+        return false;
+    }
+    if (next == r.known + 1) {
+        r.after[0][static_cast<size_t>(next - 1)] = {b1.direction, b1.turnSum};
+        r.after[1][static_cast<size_t>(next - 1)] = {b2.direction, b2.turnSum};
+        r.known = next;
+    }
+    return true;
+}
+
 TraceEnd traceOutline(Scratch& s, const Scan& scan, int firstExitCount, Meeting& m) {
     auto& [a1, a2, b1, b2] = s.tracers;
     const PathScratch::Exit& exit = s.exits[static_cast<size_t>(s.exitCount - 1)];
@@ -236,8 +398,9 @@ TraceEnd traceOutline(Scratch& s, const Scan& scan, int firstExitCount, Meeting&
     startTracer(a2, scan.hitPoint, scan.hitDirection, -2);
     startTracer(b1, exit.cell, exit.direction, 2);
     startTracer(b2, exit.cell, exit.direction, -2);
+    startExitPair(s, exit);
     for (;;) {
-        if (!advancePair(s, b1, b2)) return TraceEnd::giveUp;
+        if (!advanceExitPair(s, b1, b2)) return TraceEnd::giveUp;
         // B1 went round an outline that A never touched: either it enclosed the goal's
         // area, or this exit lies on an obstacle unconnected to the hit point's.
         if (closedRound(b1))
@@ -259,11 +422,11 @@ Point outlinePoint(const Scratch& s, const Scan& scan, const Meeting& m, int k) 
 }
 
 // The farthest outline point a greedy walk from `from` reaches.
-bool bestOutlinePoint(const Scratch& s, const Scan& scan, const Meeting& m, Point from, Point& best) {
+bool bestOutlinePoint(Scratch& s, const Scan& scan, const Meeting& m, Point from, Point& best) {
     const int count = 1 + s.tracers[static_cast<size_t>(m.a)].steps + s.tracers[static_cast<size_t>(m.b)].steps;
     for (int k = count; k >= 1; --k) {
         best = outlinePoint(s, scan, m, k);
-        if (greedyReaches(s, from, best)) return true;
+        if (greedyReachesFast(s, from, best)) return true;
     }
     return false;
 }

@@ -48,10 +48,50 @@ struct PathScratch {
         std::array<Point, kMaxTracerSteps> trail;  // trail[n - 1] is the position after step n
     };
 
-    std::array<uint8_t, kGridWidth * kGridHeight> grid;
+    // What a greedy walk from one cell reaches (see GreedyReach in the planner): per
+    // quadrant the walk's path while both axes still have a way to go, and the index at
+    // which it first stands in each column and row (-1 never).
+    static constexpr int kMaxTrajectory = kGridWidth + kGridHeight;
+    struct Trajectory {
+        int length = 0;
+        std::array<Point, kMaxTrajectory> cells;
+        std::array<int16_t, kGridWidth> firstInColumn;
+        std::array<int16_t, kGridHeight> firstInRow;
+    };
+
+    // The planning grid. A column is read from the walkmap, with the other characters
+    // stamped on it, when the planning first looks at it (a walk across an open room
+    // looks at a few dozen of them), so looking may fill it: hence mutable.
+    mutable std::array<uint8_t, kGridWidth * kGridHeight> grid;
+    mutable std::array<bool, kGridWidth> columnFilled;
+    const PathRoom* room = nullptr;  // the room of the planning under way
+    // Blocked cells of each row before column x, and of each column before row y, made
+    // for a row or column when first needed.
+    std::array<int16_t, kGridHeight*(kGridWidth + 1)> blockedInRowBefore;
+    std::array<int16_t, kGridWidth*(kGridHeight + 1)> blockedInColumnBefore;
+    std::array<bool, kGridHeight> rowCounted;
+    std::array<bool, kGridWidth> columnCounted;
+    Point reachFrom{-1, -1};
+    std::array<Trajectory, 4> trajectories;  // toward (+x +y), (+x -y), (-x +y), (-x -y)
+    std::array<bool, 4> trajectoryMade;
     std::array<Exit, kMaxExits> exits;
     int exitCount = 0;
     std::array<Tracer, 4> tracers;         // A1, A2 start at the hit point; B1, B2 at the last exit
+
+    // The legs of one planning mostly start B1 and B2 at the same exit: their steps are
+    // kept (the trails stay in the tracers) and replayed instead of traced again.
+    struct TracerAfterStep {
+        int direction;
+        int turnSum;
+    };
+    struct PairReplay {
+        bool valid = false;
+        Exit start;
+        int known = 0;     // steps recorded
+        int failsAt = 0;   // the step at which the pair could not move on; 0 not seen
+        std::array<std::array<TracerAfterStep, kMaxTracerSteps>, 2> after;
+    };
+    PairReplay exitPair;
     std::array<Point, kMaxOthers> others;  // filled by the engine adapters
 };
 

@@ -223,8 +223,9 @@ void runRoomEvents(Engine& engine) {
 
 void runFunctions(Engine& engine) {
     for (int slot = 1; slot <= engine.functions.size(); ++slot) {
-        drainFunction(engine, slot);
         Rfunction& f = engine.functions[slot];
+        // Most slots are free or waiting: leave those without the call.
+        if (!f.name.empty() && !f.lines.empty() && f.waitTicks == 0) drainFunction(engine, slot);
         countDown(f.waitTicks);
         if (f.yieldsToScenes && f.hasRun && holdsLoop2(engine)) engine.script.functionPositions[slot].rewind();
     }
@@ -470,8 +471,8 @@ void releaseCharacterWaits(Engine& engine) {
         release(s.loop1Wait, c.waitFlags[2]);
         release(s.loop2Wait, c.waitFlags[3]);
         release(s.mainWait, c.waitFlags[4]);
-        for (int slot = 1; slot <= engine.functions.size(); ++slot)
-            release(engine.functions[slot].waitTicks, c.functionWaits[slot]);
+        for (int slot = 1; slot <= engine.functions.size(); ++slot)  // the mark first: most are clear
+            if (c.functionWaits[slot]) release(engine.functions[slot].waitTicks, c.functionWaits[slot]);
     }
 }
 

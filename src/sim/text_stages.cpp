@@ -18,18 +18,29 @@ void countDownSpeech(int& ticks, int& fade, int fadeTicks) {
     if (ticks < fadeTicks) fade = std::max(fade - 1, 0);
 }
 
+// Re-substitutes one line; a line without references shows its source from then on
+// and leaves the set of lines the refresh visits.
+void refreshLine(Engine& engine, int slot) {
+    if (!engine.textLines.valid(slot)) return;
+    RTextline& line = engine.textLines[slot];
+    line.text = substitute(engine, line.sourceText);
+    trackTextRefresh(engine.text, slot, line);
+}
+
 }  // namespace
 
+// The round robin still passes over 500 slots a step; only the slots whose text can
+// change are visited, in the same order and in the same step as a full pass would.
 void advanceTextRefresh(Engine& engine) {
     int& index = engine.text.refreshIndex;
     const int slots = engine.textLines.capacity();
-    for (int n = 0; n < kRefreshedPerStep; ++n) {
-        if (engine.textLines.valid(index)) {
-            RTextline& line = engine.textLines[index];
-            line.text = substitute(engine, line.sourceText);
-        }
-        index = index % slots + 1;
-    }
+    const int first = std::clamp(index, 1, slots);
+    const int last = first + kRefreshedPerStep - 1;
+    const TextSlotSet& pending = engine.text.refreshable;
+    auto visit = [&](int slot) { refreshLine(engine, slot); };
+    pending.forEachIn(first, std::min(last, slots), visit);
+    if (last > slots) pending.forEachIn(1, last - slots, visit);
+    index = (last % slots) + 1;
     if (engine.textEntry.active) {
         Entertextstuff& entry = engine.textEntry;
         entry.shownText = substitute(engine, entry.prompt);

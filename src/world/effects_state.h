@@ -178,6 +178,9 @@ struct ParticleState {
     double windX = 0, windY = 0;
     int cursor = 1;  // next slot 1..500
     int view = 1;    // 1 front, 2 behind front, 3 behind middle, 4 back
+    // At least the particles alive: counted by the pass, raised by each spawn, so that
+    // an empty field costs the step nothing.
+    int living = 0;
     std::array<Particle, kParticleCount> particles{};
 };
 

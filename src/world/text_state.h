@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -65,16 +67,59 @@ struct OffSpeech {
     bool voiced = false;
 };
 
+// Text slots 1..1000 as bits, visited in slot order over a window that may wrap.
+class TextSlotSet {
+public:
+    static constexpr int kSlots = 1000;
+
+    void set(int slot, bool on) {
+        if (slot < 1 || slot > kSlots) return;
+        const uint64_t bit = uint64_t(1) << (slot % 64);
+        words_[size_t(slot / 64)] = on ? words_[size_t(slot / 64)] | bit : words_[size_t(slot / 64)] & ~bit;
+    }
+    bool contains(int slot) const {
+        return slot >= 1 && slot <= kSlots && (words_[size_t(slot / 64)] >> (slot % 64) & 1) != 0;
+    }
+    void clear() { words_.fill(0); }
+
+    // Calls visit(slot) for each member of first..last (1 <= first <= last <= 1000).
+    template <class Visit>
+    void forEachIn(int first, int last, Visit visit) const {
+        for (int word = first / 64; word <= last / 64; ++word) {
+            uint64_t bits = words_[size_t(word)];
+            while (bits != 0) {
+                const int slot = word * 64 + std::countr_zero(bits);
+                bits &= bits - 1;
+                if (slot > last) return;
+                if (slot >= first) visit(slot);
+            }
+        }
+    }
+
+private:
+    std::array<uint64_t, kSlots / 64 + 1> words_{};
+};
+
 struct TextState {
     Array1<Rfont, 100> fonts;  // 1..99 the game's fonts, 100 the built-in font
     int staticLineHeight = 0;  // the built-in font's cell height - 2
     int defaultFont = 1;       // off-screen speech, text-entry prompts, the text scene
     OffSpeech offSpeech;
     int refreshIndex = 1;  // next text line the text refresh re-substitutes, 1..1000
+    // The text lines the refresh can change: their source has a [name] reference, or
+    // their shown text is not yet their source. Kept by trackTextRefresh.
+    TextSlotSet refreshable;
 
     // The font a number stands for when drawing or timing text: numbers outside 1..100
     // mean font 1.
     const Rfont& font(int n) const { return fonts[n >= 1 && n <= kBuiltinFont ? n : 1]; }
 };
+
+// Call after a text line's source or shown text was set, so that the text refresh
+// visits it exactly when re-substituting it can change what it shows.
+inline void trackTextRefresh(TextState& text, int slot, const RTextline& line) {
+    const bool refreshable = line.sourceText.find('[') != std::string::npos || line.text != line.sourceText;
+    text.refreshable.set(slot, refreshable);
+}
 
 }  // namespace tessaly

@@ -171,6 +171,39 @@ TEST(TextOutCommand, SetsKeepsAndMovesFields) {
     EXPECT_LE(s.engine.textLines.size(), 1000);
 }
 
+// The refresh passes over slots 1..500 in one step and 501..1000 in the next, whatever
+// else the lines hold: a text with references follows its variable in the step its half
+// comes round; a plain text keeps its text; a text that differs from its source (as a
+// saved game may hold) is rebuilt from the source in its half's step.
+TEST(TextRefresh, EachHalfOfTheSlotsFollowsItsVariablesInItsOwnStep) {
+    Talk s;
+    s.counter("n", 1);
+    for (int slot : {1, 500, 501, 1000}) s.run("textout (" + std::to_string(slot) + "; n=[n])");
+    s.run("textout (2; plain)");
+    s.engine.textLines[3].sourceText = "source";
+    s.engine.textLines[3].text = "stale";
+    trackTextRefresh(s.engine.text, 3, s.engine.textLines[3]);
+    s.engine.textLines[502].sourceText = "later";
+    trackTextRefresh(s.engine.text, 502, s.engine.textLines[502]);
+    s.run("setnum (n; 2)");
+    auto texts = [&] {
+        std::vector<std::string> out;
+        for (int slot : {1, 2, 3, 500, 501, 502, 1000}) out.push_back(s.engine.textLines[slot].text);
+        return out;
+    };
+    const int first = s.engine.text.refreshIndex;
+    ASSERT_TRUE(first == 1 || first == 501);
+    s.step();
+    const std::vector<std::string> lowHalf = {"n=2", "plain", "source", "n=2", "n=1", "", "n=1"};
+    const std::vector<std::string> highHalf = {"n=1", "plain", "stale", "n=1", "n=2", "later", "n=2"};
+    EXPECT_EQ(texts(), first == 1 ? lowHalf : highHalf);
+    s.step();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"n=2", "plain", "source", "n=2", "n=2", "later", "n=2"}));
+    EXPECT_EQ(s.engine.text.refreshIndex, first);
+    EXPECT_FALSE(s.engine.text.refreshable.contains(3)) << "rebuilt from its plain source, it leaves the refresh";
+    EXPECT_TRUE(s.engine.text.refreshable.contains(1));
+}
+
 TEST(TextOutCommand, TextFollowsItsVariablesAndFades) {
     Talk s;
     s.engine.text.fonts[1].fadeTicks = 10;

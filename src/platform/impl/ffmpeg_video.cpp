@@ -323,3 +323,9 @@ std::unique_ptr<VideoService> makeFfmpegVideo(AudioService* audio, std::function
 }
 
 }  // namespace tessaly
+
+// The entry the program looks up after loading this module on the first movie.
+extern "C" tessaly::VideoService* tessaly_make_ffmpeg_video(tessaly::AudioService* audio,
+                                                             const std::function<double()>* now) {
+    return tessaly::makeFfmpegVideo(audio, now ? *now : std::function<double()>()).release();
+}

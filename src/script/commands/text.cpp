@@ -193,6 +193,7 @@ void cmdTextOut(Engine& engine, const Command& command) {
     if (!isKeep(text)) {
         line->sourceText = text;
         line->text = substitute(engine, text);
+        trackTextRefresh(engine.text, slot, *line);
     }
     if (const std::string x = command.field(3); !isKeep(x)) {
         line->x = float(evaluateInt(engine, x));
