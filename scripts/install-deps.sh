@@ -14,7 +14,7 @@ PACKAGES=(
   nlohmann-json3-dev
   libfreetype-dev fonts-dejavu-core
   zip unzip
-  xvfb
+  xvfb x11-xkb-utils xdotool
 )
 
 missing=()
