@@ -17,7 +17,7 @@ PLAY=(
   python3
 )
 PACKAGE=(dpkg-dev file lintian appstream desktop-file-utils util-linux)
-TEST=(libgtest-dev libgmock-dev libbenchmark-dev zip unzip xvfb xdotool python3-websocket chromium tidy)
+TEST=(libgtest-dev libgmock-dev libbenchmark-dev zip unzip xvfb x11-xkb-utils xdotool python3-websocket chromium tidy)
 
 case "${1:-all}" in
   play) PACKAGES=("${PLAY[@]}") ;;

@@ -197,7 +197,7 @@ Game switches (as the game knows them; only the first six are examined):
   -config                 show the configuration dialog instead of the game
   -devmode                developer mode (and windowed display)
   -window                 windowed display
-  -lowcolor               low colour depth
+  -lowcolor               accepted for old shortcuts; no effect (full colour always)
   -novsync                no vertical synchronisation
   -noeax                  no reverb effects
 

@@ -166,6 +166,9 @@ void readColours(Engine& e, LineReader& in) {
     h.offTextColor = in.toNumber(argField(texts, 1));
     const std::string info = argField(texts, 2);
     h.infoTextColor = info.empty() ? 16777215 : in.toNumber(info);
+    RTextline unusedText;
+    unusedText.color = h.infoTextColor;  // text outputs start in the info line's colour
+    e.textLines.setBlank(std::move(unusedText));
 }
 
 void readSceneAndCoin(Reader& r, LineReader& in) {

@@ -17,7 +17,7 @@ struct WindowSettings {
     bool windowed = false;  // false: desktop-size borderless window, game scaled to fit
     bool headless = false;  // SDL offscreen driver, no display
     bool vsync = true;
-    bool lowColour = false;
+    bool lowColour = false;  // -lowcolor: accepted, no effect (colour sizes are only minimums)
 };
 
 enum class InputKind { mouseMove, mouseDown, mouseUp, wheel, keyDown, keyUp, text, closeRequest };

@@ -1,6 +1,6 @@
 // Layers the frame composition calls at fixed points of the frame whose drawing lives
-// elsewhere: particles, texts, screen effects, the interface rooms and overlays. Each is
-// a no-op until its subsystem draws it.
+// with its own subsystem: particles, texts, screen effects, the interface rooms and
+// overlays.
 #pragma once
 
 #include "platform/canvas.h"

@@ -333,9 +333,8 @@ void readFunction(SaveReader& in, LoadPlan& plan) {
 // --- "z": text outputs ----------------------------------------------------------------
 
 void writeTextOutputs(const Engine& e, SaveWriter& out) {
-    static const RTextline kUnused;
     for (int n = 1; n <= kTextOutputs; ++n) {
-        const RTextline& t = n <= e.textLines.size() ? e.textLines[n] : kUnused;
+        const RTextline& t = n <= e.textLines.size() ? e.textLines[n] : e.textLines.blank();
         out.raw("z").integer(n).yesNo(t.visible).text(t.sourceText).text(t.text);
         out.integer(roundHalfEven(t.x)).integer(roundHalfEven(t.y)).integer(t.font);
         writeColour(out, t.color);

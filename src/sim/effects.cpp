@@ -22,7 +22,8 @@ void advanceFading(FadingOverlay& overlay) {
     overlay.frameCounter = overlay.frameCounter >= 11 ? 0 : overlay.frameCounter + 1;
 }
 
-// The flash switches itself off once it is fully white, then fades out.
+// Once fully white the flash holds at 255 (its fade-in ticks become the fade-out ticks)
+// until stopeffect switches it off; then it fades out. A fade-in of 0 ticks is white at once.
 void advanceWhiteFlash(WhiteFlash& w) {
     if (w.on) {
         if (w.counter < w.inTicks) {
@@ -32,7 +33,6 @@ void advanceWhiteFlash(WhiteFlash& w) {
         if (w.counter >= w.inTicks) {
             w.counter = w.inTicks = w.outTicks;
             w.level = 255;
-            w.on = false;
         }
     } else if (w.counter > 0) {
         --w.counter;

@@ -35,8 +35,8 @@ Flow always(Engine& engine) {
     return Flow::next;
 }
 
-// A stage with nothing to do here: its subsystem has not arrived yet, or its work
-// happens elsewhere (named in the table).
+// A stage with nothing to do here: the platform does its work, or another stage does
+// (named in the table).
 Flow passThrough(Engine&) { return Flow::next; }
 
 void runCommand(Engine& engine, const std::string& line) {
@@ -144,7 +144,7 @@ constexpr std::array<Stage, 35> kStages = {
     stageHousekeeping,                  // 8
     always<advanceOverlayFades>,        // 9. Sub-room, coin room, menu and text-scene fades.
     stageDoubleClickWindow,             // 10
-    passThrough,                          // 11. Keyboard focus: the window keeps it itself.
+    passThrough,                        // 11. Keyboard focus: SDL keeps it with the window.
     stageMenuOpen,                      // 12
     always<advanceTextRefresh>,         // 13. Re-substitution of 500 text lines a step and of the prompt.
     always<advanceTextFades>,           // 14. Fade-in and fade-out of text lines.
@@ -155,7 +155,7 @@ constexpr std::array<Stage, 35> kStages = {
     always<advanceMusicDucking>,        // 19. Music ducking under speech.
     stageInputCountdowns,               // 20
     always<runScriptScheduling>,        // 21. Script scheduling.
-    passThrough,                          // 22. Walking cell size: chosen inside scheduling (walk-then-act).
+    passThrough,                        // 22. Walking cell size: chosen by stage 21 (walk-then-act).
     always<advanceMusicCrossFade>,      // 23. Music cross-fade between channels A and B.
     always<advanceGlides>,              // 24. Glides of text lines and room objects.
     always<advanceTaskbarSlide>,        // 25. Taskbar slide.

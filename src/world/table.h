@@ -35,10 +35,14 @@ public:
         items_.push_back(std::move(record));
         return size();
     }
-    // Grows the table to hold at least `count` records (new ones default).
+    // Grows the table to hold at least `count` records, each new one a copy of blank().
     void ensureSize(int count) {
-        if (count > size()) items_.resize(static_cast<size_t>(count));
+        if (count > size()) items_.resize(static_cast<size_t>(count), blank_);
     }
+    // The record a slot holds before anything is put in it (the game data may set its start
+    // state, such as the text outputs' colour).
+    const Record& blank() const { return blank_; }
+    void setBlank(Record record) { blank_ = std::move(record); }
     void clear() { items_.clear(); }
 
     auto begin() { return items_.begin(); }
@@ -56,6 +60,7 @@ public:
 private:
     const char* name_;
     int capacity_;
+    Record blank_{};
     std::vector<Record> items_;
 };
 

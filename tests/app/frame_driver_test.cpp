@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "script/command_line.h"
+#include "sim/pacing.h"
 #include "test_game.h"
 #include "world/text.h"
 
@@ -16,8 +17,8 @@ struct RunningGame {
     TempFolder dir;
     Session session;
 
-    RunningGame() {
-        test::writeSmallGame(dir.path());
+    explicit RunningGame(const GameBuilder& game = test::smallGame()) {
+        EXPECT_EQ(game.writeGameFolder(dir.path()), std::nullopt);
         session.headless = true;
         auto failure = startGame(session, CommandLine{}, dir.path());
         EXPECT_EQ(failure, std::nullopt);
@@ -29,10 +30,41 @@ struct RunningGame {
 TEST(FrameLoop, HeadlessRunsOneStepPerFrameOnTheVirtualClock) {
     RunningGame game;
     FrameLoopOptions options;
-    options.maxSteps = 25;
+    options.maxSteps = 50;
     EXPECT_TRUE(runFrameLoop(game.session, options));
-    EXPECT_EQ(game.engine().sim.stepCount, 25);
-    EXPECT_EQ(game.session.clock->microseconds(), 25 * kHeadlessFrameMicros);
+    EXPECT_EQ(game.engine().sim.stepCount, 50);
+    EXPECT_EQ(game.session.clock->microseconds(), 50 * kHeadlessFrameMicros);
+    EXPECT_EQ(game.engine().render.framesPerSecond, 50) << "after one second of virtual time";
+}
+
+// Each frame runs the steps its time is worth at the game's step rate, at most 32; the
+// step limit is met exactly even inside a frame of 32.
+TEST(FrameLoop, StepsFollowTheStepRate) {
+    struct Case {
+        const char* what;
+        double speed;
+        bool skipping;
+        int64_t steps;
+        int frames;
+    };
+    GameBuilder longCutscene = test::smallGame();
+    longCutscene.cutscenes[0].script = {"wait (100)"};
+    for (const Case c : {Case{"100 steps a second", 2.0, false, 20, 10}, Case{"25 steps a second", 0.5, false, 10, 20},
+                         Case{"skipped cutscene", 1.0, true, 96, 3}, Case{"limit inside a frame", 1.0, true, 40, 2}}) {
+        SCOPED_TRACE(c.what);
+        RunningGame game(longCutscene);
+        Engine& e = game.engine();
+        ASSERT_TRUE(e.cutmode.active);
+        e.cutmode.skipping = c.skipping;
+        e.sim.speedFactor = c.speed;
+        e.sim.stepRate = targetStepRate(e);
+        FrameLoopOptions options;
+        options.maxSteps = c.steps;
+        runFrameLoop(game.session, options);
+        EXPECT_EQ(e.sim.stepCount, c.steps);
+        EXPECT_EQ(game.session.clock->microseconds(), c.frames * kHeadlessFrameMicros);
+        EXPECT_EQ(e.cutmode.skipping, c.skipping) << "the cutscene ran to its end";
+    }
 }
 
 TEST(FrameLoop, ReplayedEventsArriveOnceTheirStepHasRun) {

@@ -138,12 +138,20 @@ TEST_F(AudioTest, FadeSpeedInMillisecondsAndLevels) {
     }
 }
 
-TEST_F(AudioTest, AFullCrossFadeAtTwoSecondsTakesOneHundredStepsAndStopsTheOldSide) {
-    addMusic("one", wavBytes(44100, 2, 0.2), "wav");
-    addMusic("two", wavBytes(44100, 2, 0.2), "wav");
-    executeCommand(engine, "fadespeed (0ms)");
-    executeCommand(engine, "playmusic (one)");
-    advanceMusicCrossFade(engine);
+// Music "one" heard alone on side B, "two" ready to fade in.
+class CrossFade : public AudioTest {
+protected:
+    void SetUp() override {
+        AudioTest::SetUp();
+        addMusic("one", wavBytes(44100, 2, 0.2), "wav");
+        addMusic("two", wavBytes(44100, 2, 0.2), "wav");
+        executeCommand(engine, "fadespeed (0ms)");
+        executeCommand(engine, "playmusic (one)");
+        advanceMusicCrossFade(engine);
+    }
+};
+
+TEST_F(CrossFade, AFullCrossFadeAtTwoSecondsTakesOneHundredStepsAndStopsTheOldSide) {
     const uint32_t one = engine.audio.music[2].stream.handle;
     EXPECT_EQ(engine.audio.musicBalance, -1000);
     EXPECT_DOUBLE_EQ(callsOf(one).volume, 1.0);
@@ -181,6 +189,34 @@ TEST_F(AudioTest, MusicVolumeOutsideItsRangeIsIgnoredAndTheVolumeFollowsTheTarge
     EXPECT_EQ(engine.audio.speechVolume, 100);
     executeCommand(engine, "speechvolume (30)");
     EXPECT_EQ(engine.audio.speechVolume, 30);
+}
+
+// Both volumes take 0..100, their bounds included; anything outside leaves them as they are.
+TEST_F(AudioTest, VolumesAcceptTheirBounds) {
+    struct Case {
+        const char* argument;
+        int music, speech;  // after the command, from 500 and 50
+    };
+    for (const Case c : {Case{"100", 1000, 100}, Case{"0", 0, 0}, Case{"101", 500, 50}, Case{"-1", 500, 50}}) {
+        engine.audio.musicVolume = 500;
+        engine.audio.speechVolume = 50;
+        executeCommand(engine, std::string("musicvolume (") + c.argument + ")");
+        executeCommand(engine, std::string("speechvolume (") + c.argument + ")");
+        EXPECT_EQ(engine.audio.musicVolume, c.music) << c.argument;
+        EXPECT_EQ(engine.audio.speechVolume, c.speech) << c.argument;
+    }
+}
+
+// The side values are rounded (halves to even) from the balance of each step: at 10 a
+// step from -1000 the rising side is heard at round(0.5) = 0, then 1, then round(1.5) = 2.
+TEST_F(CrossFade, RoundsTheBalanceAtEachStep) {
+    executeCommand(engine, "fadespeed (9)");  // 10 a step
+    executeCommand(engine, "playmusic (two)");
+    const uint32_t two = engine.audio.music[1].stream.handle;
+    for (const double heard : {0.0, 0.01, 0.02}) {
+        advanceMusicCrossFade(engine);
+        EXPECT_DOUBLE_EQ(callsOf(two).volume, heard) << "balance " << engine.audio.musicBalance;
+    }
 }
 
 TEST_F(AudioTest, ChannelsFollowAChangedStepRate) {

@@ -58,6 +58,8 @@ TEST_P(VersionTest, ReadsTheLinesOfItsVersion) {
     EXPECT_EQ(e.header.coinHotspotX, c.coinX);
     EXPECT_EQ(e.header.offTextColor, 123);
     EXPECT_EQ(e.header.infoTextColor, 456);
+    e.textLines.ensureSize(1000);
+    EXPECT_EQ(e.textLines[1000].color, 456) << "text outputs start in the info line's colour";
     EXPECT_EQ(e.header.idleActionText, "walk to");
     EXPECT_EQ(e.musicCount, c.musicCount);
     ASSERT_EQ(e.musicPool.size(), 1);

@@ -98,16 +98,17 @@ TEST_F(Click, RightClickCyclesCursorsByActionStyle) {
     engine.mouse.cursorValue[2] = 3;  // look
     engine.mouse.cursorValue[3] = 4;  // use
     engine.mouse.cursorValue[5] = 5;  // take
-    for (int c : {2, 3, 5}) engine.mouse.images[c][1] = "cursor" + std::to_string(c);
+    engine.mouse.cursorValue[9] = 6;  // the last cursor still comes before the wrap
+    for (int c : {2, 3, 5, 9}) engine.mouse.images[c][1] = "cursor" + std::to_string(c);
     startMouse(engine);
     ASSERT_EQ(engine.mouse.cursorMode, 1);
     move(100, 300);
-    int seen[5];
+    int seen[6];
     for (int& c : seen) {
         click(100, 300, MouseButton::right);
         c = engine.mouse.currentCursor;
     }
-    EXPECT_EQ(std::vector<int>(seen, seen + 5), (std::vector<int>{2, 3, 5, 1, 2}));
+    EXPECT_EQ(std::vector<int>(seen, seen + 6), (std::vector<int>{2, 3, 5, 9, 1, 2}));
     EXPECT_EQ(engine.script.currentAction, "look");
 
     // Action-bar style: a right click on a thing takes cursor 2 directly; on the floor

@@ -14,6 +14,8 @@
 namespace tessaly {
 namespace {
 
+using test::VirtualDisplay;
+
 struct Fixture {
     std::unique_ptr<Window> window;
     SDL_Window* sdl = nullptr;

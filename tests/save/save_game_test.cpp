@@ -222,6 +222,24 @@ TEST(SaveGame, EffectSettingsOnTheLineAfterTheirTagStillLoad) {
     EXPECT_EQ(loaded[1], loaded[0]);
 }
 
+// An inventory line that names only the item (files of older versions) holds one of it.
+TEST(SaveGame, InventoryLineWithoutACountHoldsOne) {
+    SaveScenario a;
+    a.play(0);
+    std::string text = a.saved();
+    const size_t line = text.find("\nkey;3");  // the second key of the first global list
+    ASSERT_NE(line, std::string::npos);
+    const size_t count = line + 4;
+    text.erase(count, text.find_first_of("\r\n", count) - count);
+    SaveScenario b;
+    b.play(1);
+    writeFile(*slotPath(b.engine, 2), text);
+    loadGame(b.engine, 2);
+    ASSERT_TRUE(b.errors.empty()) << b.errors.front();
+    EXPECT_EQ(b.engine.inventoryItems[1], (LineList{"key", "key"}));
+    EXPECT_EQ(b.engine.inventoryCounts[1], (IntList{1, 1}));
+}
+
 TEST(SaveGame, AllUndecidedLevelReadsAsNine255) {
     SaveScenario a;
     a.play(0);
@@ -304,6 +322,22 @@ TEST(SaveGame, RestartLoadsTheRestartStateAndRunsTheStartScriptAgain) {
     EXPECT_EQ(s.engine.sim.pendingRoomCommand, "") << "the restart state loads no room";
     EXPECT_FALSE(s.engine.effects.fog.on) << "effects as at start-up";
     EXPECT_EQ(s.engine.particles.speed, -1) << "no particle setup";
+}
+
+// Text outputs start in the info line's colour from the game data: unused slots are saved
+// with it, and a restart gives it back to every slot.
+TEST(SaveGame, RestartGivesTextOutputsTheirStartColour) {
+    SaveScenario s;
+    RTextline unused;
+    unused.color = 0x123456;  // as the game data reader sets it from the info text colour
+    s.engine.textLines.setBlank(unused);
+    std::string error;
+    ASSERT_TRUE(writeSaveFile(s.engine, 99, error)) << error;
+    s.run("textout (3; Hi; 1; 1; 1; 10; 20; 30)");
+    ASSERT_EQ(s.engine.textLines[3].color, 0x1E140A);
+    s.run("restart ()");
+    ASSERT_EQ(s.engine.textLines.size(), 1000);
+    for (int slot : {1, 3, 1000}) EXPECT_EQ(s.engine.textLines[slot].color, 0x123456) << "slot " << slot;
 }
 
 }  // namespace

@@ -163,6 +163,11 @@ TEST(TextOutCommand, SetsKeepsAndMovesFields) {
     EXPECT_EQ(line.y, 200.0f);
     s.run("textout (5; -1; -1; -1; 0)");  // font 0 keeps the font
     EXPECT_EQ(line.font, 2);
+    s.run("textout (5; Bye; 30; 40; 0)");  // ... and the other fields still apply
+    EXPECT_EQ(line.text, "Bye");
+    EXPECT_EQ(line.x, 30.0f);
+    EXPECT_EQ(line.targetY, 40);
+    EXPECT_EQ(line.font, 2);
     s.run("textout (5; -1; -1; -1; 7)");  // font 7 is not loaded: font 1
     EXPECT_EQ(line.font, 1);
     s.run("textout (5; -1; -1; -1; 100)");  // not a game font: ignored

@@ -46,17 +46,36 @@ TEST(SetNum, ConversionErrorPropagates) {
     EXPECT_THROW(executeCommand(engine, "setnum (coins; >5)"), ConversionError);
 }
 
+// The pointer moves in pixels of the original's window (the 320-wide games doubled) and
+// stays inside the game; the game sees the new place at once, with or without a window.
 TEST(SetNum, MousePositionMovesThePointer) {
-    Engine engine;
-    engine.sim.mousePosition = {30, 40};
-    std::vector<Point> moves;
-    engine.services.movePointer = [&](int x, int y) { moves.push_back({x, y}); };
-    executeCommand(engine, "setnum (mousex; 100)");
-    executeCommand(engine, "setnum (mousey; +5)");
-    EXPECT_EQ(moves, (std::vector<Point>{{100, 40}, {30, 45}}));
-    EXPECT_EQ(engine.numbers.find("mousex"), -1);
-    engine.services.movePointer = nullptr;
-    executeCommand(engine, "setnum (mousex; 1)");  // headless: nothing happens
+    struct Case {
+        int width, height;
+        const char *xLine, *yLine;
+        std::vector<Point> moves;
+    };
+    const Case cases[] = {
+        {640, 480, "setnum (mousex; 100)", "setnum (mousey; +5)", {{100, 40}, {100, 45}}},
+        {320, 200, "setnum (mousex; 101)", "setnum (mousey; +5)", {{50, 40}, {50, 42}}},  // from window pixel 80
+        {640, 480, "setnum (mousex; 700)", "setnum (mousey; -50)", {{639, 40}, {639, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xLine);
+        Engine engine;
+        engine.gameWidth = c.width;
+        engine.gameHeight = c.height;
+        engine.sim.mousePosition = {30, 40};
+        std::vector<Point> moves;
+        engine.services.movePointer = [&](int x, int y) { moves.push_back({x, y}); };
+        executeCommand(engine, c.xLine);
+        executeCommand(engine, c.yLine);
+        EXPECT_EQ(moves, c.moves);
+        EXPECT_EQ(engine.sim.mousePosition, c.moves.back());
+        EXPECT_EQ(engine.numbers.find("mousex"), -1);
+        engine.services.movePointer = nullptr;
+        executeCommand(engine, "setnum (mousex; 20)");  // no window: the game still sees it
+        EXPECT_EQ(engine.sim.mousePosition.x, 20 / (c.width == 320 ? 2 : 1));
+    }
 }
 
 TEST(SetNum, FullTableDoesNothing) {

@@ -47,14 +47,26 @@ TEST_F(EffectsTest, DefaultsOfTheStrengths) {
     EXPECT_EQ(effects().monitor.level, 86);
 }
 
-TEST_F(EffectsTest, WhiteFlashComesInIn10TicksAndGoesOutIn20) {
+// The flash comes in over 10 ticks, holds white until stopeffect, then goes out over 20.
+TEST_F(EffectsTest, WhiteFlashHoldsWhiteUntilStopped) {
     s.run("starteffect (whiteflash)");
-    int done = 0;
-    for (Sample sample : {Sample{1, 26}, {5, 128}, {10, 255}, {11, 242}, {20, 128}, {29, 13}, {30, 0}, {40, 0}}) {
-        s.steps(sample.ticks - done);
-        done = sample.ticks;
-        EXPECT_EQ(effects().whiteFlash.level, sample.level) << "after " << sample.ticks << " ticks";
-    }
+    const auto expectLevels = [&](std::initializer_list<Sample> samples) {
+        int done = 0;
+        for (Sample sample : samples) {
+            s.steps(sample.ticks - done);
+            done = sample.ticks;
+            EXPECT_EQ(effects().whiteFlash.level, sample.level) << "after " << sample.ticks << " ticks";
+        }
+    };
+    expectLevels({{1, 26}, {5, 128}, {10, 255}, {11, 255}, {200, 255}});
+    EXPECT_TRUE(effects().whiteFlash.on);
+    s.run("stopeffect (whiteflash)");
+    expectLevels({{1, 242}, {10, 128}, {19, 13}, {20, 0}, {30, 0}});
+
+    s.run("starteffect (whiteflash; 0; 0)");  // no fade either way: white at once, gone at once
+    expectLevels({{1, 255}, {50, 255}});
+    s.run("stopeffect (all)");
+    expectLevels({{1, 0}});
 }
 
 TEST_F(EffectsTest, SlowMotionIsLimitedTo88AndSetsTheStepRate) {

@@ -2,6 +2,8 @@
 // pre-warm passes.
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include "schedule/schedule_fixture.h"
 
 namespace tessaly::test {
@@ -66,15 +68,18 @@ TEST_F(ParticlesTest, SetupCountsStatesAndSetsTheWind) {
     EXPECT_NEAR(particles().windX, 0.2, 1e-9);
 }
 
+// A particle enters at the edge the wind comes from, turned against the direction
+// (direction 90 starts at 270 degrees).
 TEST_F(ParticlesTest, ParticlesEnterAtTheEdgeTheWindComesFrom) {
     struct Case {
         int direction;
         bool (*atEdge)(const Particle&);
+        double angleDegrees;
     };
     const Case cases[] = {
-        {0, [](const Particle& p) { return p.y == -8 + 4 * 1.0 && p.x >= 0 && p.x < 640; }},  // top, moved once
-        {90, [](const Particle& p) { return p.x == -8 + 4 * 1.0 && p.y >= 0 && p.y < 480; }},  // left
-        {270, [](const Particle& p) { return p.x == 640 + 50 - 4 && p.y >= 0 && p.y < 480; }},  // right
+        {0, [](const Particle& p) { return p.y == -8 + 4 * 1.0 && p.x >= 0 && p.x < 640; }, 0},  // top, moved once
+        {90, [](const Particle& p) { return p.x == -8 + 4 * 1.0 && p.y >= 0 && p.y < 480; }, 270},  // left
+        {270, [](const Particle& p) { return p.x == 640 + 50 - 4 && p.y >= 0 && p.y < 480; }, 90},  // right
     };
     for (const Case& c : cases) {
         s.run("stopparticles (fast)");
@@ -85,6 +90,7 @@ TEST_F(ParticlesTest, ParticlesEnterAtTheEdgeTheWindComesFrom) {
         const auto field = living();
         ASSERT_EQ(field.size(), 1u) << c.direction;
         EXPECT_TRUE(c.atEdge(*field[0])) << "direction " << c.direction << ": " << field[0]->x << ", " << field[0]->y;
+        EXPECT_NEAR(field[0]->angle * 180 / std::numbers::pi, c.angleDegrees, 1e-9) << "direction " << c.direction;
     }
 }
 
@@ -153,6 +159,7 @@ TEST_F(ParticlesTest, FramesAnimateByTheObjectsTiming) {
     s.run("setparticles (snow; 1; 150; 0; 0; 0)");
     s.run("startparticles");
     s.step();
+    ASSERT_EQ(alive(), 1);
     const Particle& p = *living()[0];
     EXPECT_EQ(p.frame[p.state], 1);
     s.steps(2);

@@ -1,5 +1,4 @@
-// A virtual X display (Xvfb) for tests of the real window: started on a free display
-// number and made the DISPLAY of this process; not started when Xvfb is missing.
+// A virtual X display (Xvfb) for tests of the real window.
 #pragma once
 
 #include <fcntl.h>
@@ -8,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -17,7 +17,7 @@ extern char** environ;
 
 namespace tessaly::test {
 
-// An Xvfb of 1280 x 1024.
+// An Xvfb of 1280 x 1024 on a free display number; not started when Xvfb is missing.
 class VirtualDisplay {
 public:
     VirtualDisplay() {
@@ -40,6 +40,7 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             if (!std::filesystem::exists(socket)) return;
             setenv("DISPLAY", display.c_str(), 1);
+            name_ = display;
             ready_ = true;
         }
     }
@@ -49,10 +50,12 @@ public:
         waitpid(pid_, nullptr, 0);
     }
     bool ready() const { return ready_; }
+    const std::string& name() const { return name_; }
 
 private:
     pid_t pid_ = -1;
     bool ready_ = false;
+    std::string name_;
 };
 
 }  // namespace tessaly::test

@@ -9,6 +9,7 @@
 
 #include "platform/impl/gl_canvas.h"
 #include "platform/impl/input_text.h"
+#include "platform/impl/key_codes.h"
 #include "platform/impl/output_area.h"
 #include "platform/window.h"
 #include "world/text.h"
@@ -29,44 +30,6 @@ void keepGraphicsDriverLoaded() {
 }
 
 constexpr int kMaxSurfaceSize = 16384;
-
-// Physical keys (SDL scancodes) to the Windows virtual-key codes that scripts test, by
-// their place on a US keyboard. The console key (220) is both the key left of "1" and
-// the backslash key, so it is found on US and German keyboards alike.
-const std::unordered_map<SDL_Scancode, int>& virtualKeys() {
-    static const std::unordered_map<SDL_Scancode, int> table = [] {
-        std::unordered_map<SDL_Scancode, int> keys = {
-            {SDL_SCANCODE_BACKSPACE, 8},      {SDL_SCANCODE_TAB, 9},           {SDL_SCANCODE_RETURN, 13},
-            {SDL_SCANCODE_KP_ENTER, 13},      {SDL_SCANCODE_LSHIFT, 16},       {SDL_SCANCODE_RSHIFT, 16},
-            {SDL_SCANCODE_LCTRL, 17},         {SDL_SCANCODE_RCTRL, 17},        {SDL_SCANCODE_LALT, 18},
-            {SDL_SCANCODE_RALT, 18},          {SDL_SCANCODE_PAUSE, 19},        {SDL_SCANCODE_CAPSLOCK, 20},
-            {SDL_SCANCODE_ESCAPE, 27},        {SDL_SCANCODE_SPACE, 32},        {SDL_SCANCODE_PAGEUP, 33},
-            {SDL_SCANCODE_PAGEDOWN, 34},      {SDL_SCANCODE_END, 35},          {SDL_SCANCODE_HOME, 36},
-            {SDL_SCANCODE_LEFT, 37},          {SDL_SCANCODE_UP, 38},           {SDL_SCANCODE_RIGHT, 39},
-            {SDL_SCANCODE_DOWN, 40},          {SDL_SCANCODE_PRINTSCREEN, 44},  {SDL_SCANCODE_INSERT, 45},
-            {SDL_SCANCODE_DELETE, 46},        {SDL_SCANCODE_LGUI, 91},         {SDL_SCANCODE_RGUI, 92},
-            {SDL_SCANCODE_APPLICATION, 93},   {SDL_SCANCODE_KP_MULTIPLY, 106}, {SDL_SCANCODE_KP_PLUS, 107},
-            {SDL_SCANCODE_KP_MINUS, 109},     {SDL_SCANCODE_KP_PERIOD, 110},   {SDL_SCANCODE_KP_DIVIDE, 111},
-            {SDL_SCANCODE_NUMLOCKCLEAR, 144}, {SDL_SCANCODE_SCROLLLOCK, 145},  {SDL_SCANCODE_SEMICOLON, 186},
-            {SDL_SCANCODE_EQUALS, 187},       {SDL_SCANCODE_COMMA, 188},       {SDL_SCANCODE_MINUS, 189},
-            {SDL_SCANCODE_PERIOD, 190},       {SDL_SCANCODE_SLASH, 191},       {SDL_SCANCODE_GRAVE, 220},
-            {SDL_SCANCODE_LEFTBRACKET, 219},  {SDL_SCANCODE_BACKSLASH, 220},   {SDL_SCANCODE_RIGHTBRACKET, 221},
-            {SDL_SCANCODE_APOSTROPHE, 222},   {SDL_SCANCODE_NONUSBACKSLASH, 226}, {SDL_SCANCODE_KP_0, 96},
-            {SDL_SCANCODE_0, '0'},
-        };
-        for (int i = 0; i < 26; ++i) keys[SDL_Scancode(SDL_SCANCODE_A + i)] = 'A' + i;
-        for (int i = 0; i < 9; ++i) keys[SDL_Scancode(SDL_SCANCODE_1 + i)] = '1' + i;
-        for (int i = 0; i < 9; ++i) keys[SDL_Scancode(SDL_SCANCODE_KP_1 + i)] = 97 + i;  // VK_NUMPAD1..9
-        for (int i = 0; i < 12; ++i) keys[SDL_Scancode(SDL_SCANCODE_F1 + i)] = 112 + i;
-        return keys;
-    }();
-    return table;
-}
-
-int virtualKeyFor(SDL_Scancode key) {
-    auto found = virtualKeys().find(key);
-    return found == virtualKeys().end() ? 0 : found->second;
-}
 
 // SDL button numbers to ours (1 left, 2 right, 3 middle).
 int buttonFor(Uint8 sdlButton) {
@@ -272,7 +235,7 @@ void SdlWindow::translate(const SDL_Event& event, std::vector<InputEvent>& event
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             out.kind = event.type == SDL_KEYDOWN ? InputKind::keyDown : InputKind::keyUp;
-            out.virtualKey = virtualKeyFor(event.key.keysym.scancode);
+            out.virtualKey = virtualKeyFor(event.key.keysym.scancode, event.key.keysym.sym);
             if (out.virtualKey == 0) return;
             break;
         case SDL_TEXTINPUT:
@@ -316,7 +279,7 @@ int virtualKeyFromName(const std::string& name) {
     // Key names as SDL writes them ("Keypad +"); the key of that name on a US keyboard.
     SDL_Scancode scancode = SDL_GetScancodeFromName(name.c_str());
     if (scancode == SDL_SCANCODE_UNKNOWN) scancode = SDL_GetScancodeFromKey(SDL_GetKeyFromName(name.c_str()));
-    return virtualKeyFor(scancode);
+    return usVirtualKey(scancode);
 }
 
 void showErrorMessage(const std::string& title, const std::string& message, bool headless) {

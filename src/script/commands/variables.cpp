@@ -1,4 +1,5 @@
 // Number, text and boolean variables, and the values kept in strings.sav and nums.sav.
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -61,16 +62,19 @@ int cachedNumberSlot(Engine& engine, const std::string& name) {
 }
 
 // setnum (mousex; ...) and setnum (mousey; ...) move the pointer instead; a leading
-// operator makes the value relative to where it is.
+// operator makes the value relative to where it is. Values are pixels of the original's
+// window, which showed the 320-wide games doubled; the pointer stays inside the game.
+// The game sees the new place at once, with or without a window to warp the pointer in.
 void movePointer(Engine& engine, bool xAxis, const std::string& expression) {
-    const Point at = engine.sim.mousePosition;
-    engine.script.lastValue = xAxis ? at.x : at.y;
+    const int scale = engine.gameWidth == 320 ? 2 : 1;
+    Point at = engine.sim.mousePosition;
+    engine.script.lastValue = (xAxis ? at.x : at.y) * scale;
     const int value = evaluateInt(engine, expression);
-    if (!engine.services.movePointer) return;
-    if (xAxis)
-        engine.services.movePointer(value, at.y);
-    else
-        engine.services.movePointer(at.x, value);
+    const int limit = std::max((xAxis ? engine.gameWidth : engine.gameHeight) - 1, 0);
+    (xAxis ? at.x : at.y) = std::clamp(value / scale, 0, limit);
+    engine.sim.mousePosition = at;
+    if (engine.services.movePointer) engine.services.movePointer(at.x, at.y);
+    if (engine.schedule.mouseMoved) engine.schedule.mouseMoved(engine);
 }
 
 void cmdSetNum(Engine& engine, const Command& command) {
