@@ -15,6 +15,7 @@ PACKAGES=(
   libfreetype-dev fonts-dejavu-core
   zip unzip
   xvfb
+  libx11-dev openbox
 )
 
 missing=()

@@ -69,6 +69,9 @@ private:
             else
                 dispatchInput(engine_, event);
         }
+        // The screen choice follows what the window became (a window manager may refuse
+        // full screen, the player may resize), not what was asked for.
+        if (!session_.headless) engine_.sim.switches.windowed = !session_.window->fullScreen();
     }
 
     // Headless frames make pixels only for a screenshot of this frame or of the next

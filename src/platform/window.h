@@ -45,6 +45,9 @@ public:
     virtual int refreshRate() const = 0;
     // True when presenting waits for the display's vertical blank; never when headless.
     virtual bool vsyncActive() const = 0;
+    // True when the window covers its display: what the window became, which a window
+    // manager may have refused or changed, not what was asked for.
+    virtual bool fullScreen() const = 0;
 };
 
 // Creates the window and its OpenGL canvas; nullptr with an error text when the

@@ -9,6 +9,7 @@
 
 #include "platform/impl/gl_canvas.h"
 #include "platform/impl/input_text.h"
+#include "platform/impl/native_window_size.h"
 #include "platform/impl/output_area.h"
 #include "platform/window.h"
 #include "world/text.h"
@@ -90,8 +91,11 @@ public:
     double now() const override;
     int refreshRate() const override;
     bool vsyncActive() const override { return vsync_; }
+    bool fullScreen() const override { return fullScreen_; }
 
 private:
+    bool measure();
+    bool changesSize(const SDL_Event& event) const;
     PixelRect outputArea() const;
     PixelPoint toBackBuffer(int x, int y) const;
     void translate(const SDL_Event& event, std::vector<InputEvent>& events) const;
@@ -105,6 +109,8 @@ private:
     SDL_GLContext context_ = nullptr;
     std::unique_ptr<WindowCanvas> canvas_;
     bool vsync_ = false;
+    NativeWindowSize size_;    // what the window really is, never what was asked for
+    bool fullScreen_ = false;  // the window covers its display
 };
 
 SdlWindow::~SdlWindow() {
@@ -175,20 +181,61 @@ bool SdlWindow::open(std::string& error) {
 
     CanvasOutput output;
     output.swap = [window = window_] { SDL_GL_SwapWindow(window); };
-    if (!s.headless)
-        output.drawableSize = [window = window_](int& w, int& h) { SDL_GL_GetDrawableSize(window, &w, &h); };
+    if (!s.headless) {
+        measure();
+        // The canvas belongs to this window and goes first.
+        output.drawableSize = [this](int& w, int& h) {
+            w = size_.pixelWidth;
+            h = size_.pixelHeight;
+        };
+    }
     canvas_ = createGlCanvas(SDL_GL_GetProcAddress, s.backBufferWidth, s.backBufferHeight, std::move(output), error);
     return canvas_ != nullptr;
 }
 
-PixelRect SdlWindow::outputArea() const {
-    if (settings_.headless) return {0, 0, settings_.backBufferWidth, settings_.backBufferHeight};
-    int width = 0, height = 0;
-    SDL_GetWindowSize(window_, &width, &height);
-    return letterbox(width, height, settings_.backBufferWidth, settings_.backBufferHeight);
+// The window's real size, and whether it covers its display: a window manager may
+// refuse or delay full screen, and the user or the display may change the size.
+// True when the size changed.
+bool SdlWindow::measure() {
+    const NativeWindowSize before = size_;
+    size_ = nativeWindowSize(window_);
+    SDL_Rect display{};
+    const int index = SDL_GetWindowDisplayIndex(window_);
+    fullScreen_ = index >= 0 && SDL_GetDisplayBounds(index, &display) == 0 && size_.width >= display.w &&
+                  size_.height >= display.h;
+    return size_.pixelWidth != before.pixelWidth || size_.pixelHeight != before.pixelHeight;
 }
 
+bool SdlWindow::changesSize(const SDL_Event& event) const {
+    if (settings_.headless) return false;
+    if (event.type == SDL_DISPLAYEVENT) return true;
+    if (event.type != SDL_WINDOWEVENT) return false;
+    switch (event.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_EXPOSED:
+            return true;
+        default:
+            return false;
+    }
+}
+
+PixelRect SdlWindow::outputArea() const {
+    if (settings_.headless) return {0, 0, settings_.backBufferWidth, settings_.backBufferHeight};
+    return letterbox(size_.pixelWidth, size_.pixelHeight, settings_.backBufferWidth, settings_.backBufferHeight);
+}
+
+// Mouse positions come in window units, which high-density displays draw with more
+// pixels each.
 PixelPoint SdlWindow::toBackBuffer(int x, int y) const {
+    if (!settings_.headless && size_.width > 0 && size_.height > 0) {
+        x = int(int64_t(x) * size_.pixelWidth / size_.width);
+        y = int(int64_t(y) * size_.pixelHeight / size_.height);
+    }
     return windowToBackBuffer(outputArea(), settings_.backBufferWidth, settings_.backBufferHeight, x, y);
 }
 
@@ -197,8 +244,8 @@ std::vector<InputEvent> SdlWindow::pollEvents() {
     SDL_Event event;
     bool contentLost = false;
     while (SDL_PollEvent(&event)) {
-        contentLost = contentLost || (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                                                                        event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED));
+        const bool exposed = event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED;
+        if (changesSize(event) && (measure() || exposed)) contentLost = true;
         if (takeFullScreenToggle(event)) continue;
         translate(event, events);
     }
@@ -218,16 +265,20 @@ bool SdlWindow::takeFullScreenToggle(const SDL_Event& event) {
     return true;
 }
 
+// The switch goes by what the window became, not by what was last asked: after a
+// refused full-screen request the next Alt+Enter asks again (a window manager that is
+// only slow then gets the request twice, which leaves full screen on).
 void SdlWindow::toggleFullScreen() {
-    if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+    const bool asked = SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (fullScreen_ || asked) {
         SDL_SetWindowFullscreen(window_, 0);
         SDL_SetWindowBordered(window_, SDL_TRUE);
         SDL_SetWindowResizable(window_, SDL_TRUE);
         SDL_SetWindowSize(window_, settings_.clientWidth, settings_.clientHeight);
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    } else {
-        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
+    if (!fullScreen_) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (measure()) canvas_->showAgain();
 }
 
 void SdlWindow::translate(const SDL_Event& event, std::vector<InputEvent>& events) const {
@@ -289,7 +340,11 @@ void SdlWindow::setTitle(const std::string& title) { SDL_SetWindowTitle(window_,
 
 void SdlWindow::setMousePosition(int x, int y) {
     if (settings_.headless) return;
-    const PixelPoint p = backBufferToWindow(outputArea(), settings_.backBufferWidth, settings_.backBufferHeight, x, y);
+    PixelPoint p = backBufferToWindow(outputArea(), settings_.backBufferWidth, settings_.backBufferHeight, x, y);
+    if (size_.pixelWidth > 0 && size_.pixelHeight > 0) {
+        p.x = int(int64_t(p.x) * size_.width / size_.pixelWidth);
+        p.y = int(int64_t(p.y) * size_.height / size_.pixelHeight);
+    }
     SDL_WarpMouseInWindow(window_, p.x, p.y);
 }
 
