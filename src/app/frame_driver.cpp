@@ -9,6 +9,7 @@
 #include "app/graphics.h"
 #include "app/input_dispatch.h"
 #include "app/png_writer.h"
+#include "input/controller.h"
 #include "render/frame.h"
 #include "sim/pacing.h"
 #include "sim/process_step.h"
@@ -40,6 +41,7 @@ public:
             bool last = stepLimitReached();
             if (session_.virtualClock && !last) session_.virtualClock->advance(kHeadlessFrameMicros);
             const bool draw = frameWanted(last);
+            if (draw) refreshClickableLabels(engine_);
             Canvas* canvas = draw ? frameCanvas() : nullptr;
             FrameResult frame = draw ? renderFrame(engine_, canvas) : FrameResult{};
             if (draw) changed_ = false;
@@ -133,6 +135,7 @@ private:
         auto report = [this](const std::string& message) { reportRunError(session_, message); };
         for (int i = 0; i < due && !engine_.sim.terminateRequested; ++i) {
             deliverReplay();
+            controllerStep(engine_);  // a held stick moves the pointer by the step, replayed or not
             if (!runStep(engine_, report)) break;  // a conversion error ends this frame's steps
         }
     }

@@ -119,6 +119,64 @@ std::string parseType(const std::vector<std::string_view>& w, std::vector<InputE
     return {};
 }
 
+template <class Value>
+struct Named {
+    std::string_view name;
+    Value value;
+};
+
+constexpr Named<PadButton> kPadButtons[] = {
+    {"a", PadButton::a},
+    {"b", PadButton::b},
+    {"x", PadButton::x},
+    {"y", PadButton::y},
+    {"start", PadButton::start},
+    {"back", PadButton::back},
+    {"leftshoulder", PadButton::leftShoulder},
+    {"rightshoulder", PadButton::rightShoulder},
+    {"lefttrigger", PadButton::leftTrigger},
+    {"righttrigger", PadButton::rightTrigger},
+    {"dpup", PadButton::dpUp},
+    {"dpdown", PadButton::dpDown},
+    {"dpleft", PadButton::dpLeft},
+    {"dpright", PadButton::dpRight},
+};
+constexpr Named<PadStick> kSticks[] = {{"left", PadStick::left}, {"right", PadStick::right}};
+constexpr Named<InputKind> kPadMoves[] = {{"down", InputKind::padDown}, {"up", InputKind::padUp}};
+
+template <class Value, size_t N>
+const Value* findNamed(const Named<Value> (&table)[N], std::string_view name) {
+    for (const Named<Value>& entry : table)
+        if (entry.name == name) return &entry.value;
+    return nullptr;
+}
+
+// STEP pad BUTTON down|up
+std::string parsePad(const std::vector<std::string_view>& w, std::vector<InputEvent>& out) {
+    const PadButton* button = w.size() == 4 ? findNamed(kPadButtons, w[2]) : nullptr;
+    const InputKind* kind = w.size() == 4 ? findNamed(kPadMoves, w[3]) : nullptr;
+    if (!button || !kind)
+        return "expected a controller button (a, b, x, y, start, back, leftshoulder, rightshoulder, lefttrigger, "
+               "righttrigger, dpup, dpdown, dpleft, dpright) and down or up";
+    InputEvent event = eventOf(*kind);
+    event.button = static_cast<int>(*button);
+    out.push_back(event);
+    return {};
+}
+
+// STEP stick left|right X Y, each axis -32768..32767
+std::string parseStick(const std::vector<std::string_view>& w, std::vector<InputEvent>& out) {
+    const PadStick* stick = w.size() >= 3 ? findNamed(kSticks, w[2]) : nullptr;
+    if (!stick) return "expected left or right";
+    InputEvent event = eventOf(InputKind::padStick);
+    event.button = static_cast<int>(*stick);
+    if (std::string error = parsePoint(w, 3, event); !error.empty()) return error;
+    auto axis = [](int v) { return v >= -32768 && v <= 32767; };
+    if (!axis(event.x) || !axis(event.y)) return "stick values lie within -32768..32767";
+    out.push_back(event);
+    return {};
+}
+
 struct EventKind {
     std::string_view name;
     EventParser parse;
@@ -127,6 +185,7 @@ struct EventKind {
 constexpr EventKind kKinds[] = {
     {"move", parseMove},   {"down", parseDown}, {"up", parseUp},
     {"wheel", parseWheel}, {"key", parseKey},   {"type", parseType},
+    {"pad", parsePad},     {"stick", parseStick},
 };
 
 std::string parseLine(std::string_view line, int64_t& step, std::vector<InputEvent>& out) {

@@ -1,6 +1,7 @@
 // Replayed input (--input): one event a line, each at the step after which it happens.
 //   STEP move X Y | STEP down left|right X Y | STEP up left|right X Y
 //   STEP wheel up|down | STEP key NAME | STEP type TEXT
+//   STEP pad BUTTON down|up | STEP stick left|right X Y (held until that stick's next event)
 // Blank lines and lines starting with "#" are skipped.
 #pragma once
 

@@ -14,7 +14,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -61,6 +63,7 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit 
 class VirtualDisplay {
 public:
     VirtualDisplay(const char* size, bool windowManager) {
+        if (const char* before = std::getenv("DISPLAY")) previous_ = before;
         for (int n = 97; n < 140 && xvfb_ < 0; ++n) {
             const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
             if (std::filesystem::exists(socket) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
@@ -83,6 +86,10 @@ public:
         if (x_) XCloseDisplay(x_);
         stop(windowManager_);
         stop(xvfb_);
+        if (previous_)
+            setenv("DISPLAY", previous_->c_str(), 1);
+        else
+            unsetenv("DISPLAY");
     }
     bool ready() const { return ready_; }
     Display* x() const { return x_; }
@@ -98,6 +105,7 @@ private:
         return items > 0;
     }
 
+    std::optional<std::string> previous_;
     pid_t xvfb_ = -1, windowManager_ = -1;
     Display* x_ = nullptr;
     bool ready_ = false;

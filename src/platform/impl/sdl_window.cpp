@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <unordered_map>
 #include <utility>
 
@@ -77,6 +80,154 @@ int buttonFor(Uint8 sdlButton) {
     return found == buttons.end() ? 0 : found->second;
 }
 
+// SDL's controller buttons to ours; the triggers are axes and are translated apart.
+const std::unordered_map<int, PadButton>& padButtons() {
+    static const std::unordered_map<int, PadButton> table = {
+        {SDL_CONTROLLER_BUTTON_A, PadButton::a},
+        {SDL_CONTROLLER_BUTTON_B, PadButton::b},
+        {SDL_CONTROLLER_BUTTON_X, PadButton::x},
+        {SDL_CONTROLLER_BUTTON_Y, PadButton::y},
+        {SDL_CONTROLLER_BUTTON_START, PadButton::start},
+        {SDL_CONTROLLER_BUTTON_BACK, PadButton::back},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, PadButton::leftShoulder},
+        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, PadButton::rightShoulder},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, PadButton::dpUp},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, PadButton::dpDown},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, PadButton::dpLeft},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PadButton::dpRight},
+    };
+    return table;
+}
+
+// A trigger is pressed past half its travel and released below a quarter, so one
+// resting near the middle does not chatter.
+constexpr int kTriggerPress = 16384, kTriggerRelease = 8192;
+
+// The mappings a player adds for a controller SDL does not know, one line each as in
+// SDL's database; SDL itself also reads SDL_GAMECONTROLLERCONFIG and
+// SDL_GAMECONTROLLERCONFIG_FILE.
+std::filesystem::path playerMappingsFile() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    std::filesystem::path folder;
+    if (config && *config)
+        folder = config;
+    else if (home && *home)
+        folder = std::filesystem::path(home) / ".config";
+    else
+        return {};
+    return folder / "tessaly" / "gamecontrollerdb.txt";
+}
+
+// The controllers plugged in, their sticks and triggers as last reported.
+class Controllers {
+public:
+    ~Controllers() {
+        for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
+        if (started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
+
+    void start() {
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;  // played without controllers
+        started_ = true;
+        const std::filesystem::path mappings = playerMappingsFile();
+        std::error_code ec;
+        if (!mappings.empty() && std::filesystem::is_regular_file(mappings, ec))
+            SDL_GameControllerAddMappingsFromFile(mappings.string().c_str());
+        // Controllers already plugged in arrive as "added" events like later ones.
+    }
+
+    // True when the event was a controller's.
+    bool take(const SDL_Event& event, std::vector<InputEvent>& out) {
+        switch (event.type) {
+            case SDL_CONTROLLERDEVICEADDED:
+                if (SDL_GameController* controller = SDL_GameControllerOpen(event.cdevice.which))
+                    pads_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller))] = {controller};
+                return true;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                unplugged(event.cdevice.which, out);
+                return true;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP: {
+                auto found = padButtons().find(event.cbutton.button);
+                if (found != padButtons().end())
+                    out.push_back(buttonEvent(found->second, event.type == SDL_CONTROLLERBUTTONDOWN));
+                return true;
+            }
+            case SDL_CONTROLLERAXISMOTION:
+                axis(event.caxis, out);
+                return true;
+            default:
+                return false;
+        }
+    }
+
+private:
+    struct Pad {
+        SDL_GameController* controller = nullptr;
+        int axes[SDL_CONTROLLER_AXIS_MAX] = {};
+        bool triggers[2] = {};
+    };
+
+    static InputEvent buttonEvent(PadButton button, bool down) {
+        InputEvent e;
+        e.kind = down ? InputKind::padDown : InputKind::padUp;
+        e.button = static_cast<int>(button);
+        return e;
+    }
+
+    static InputEvent stickEvent(PadStick stick, int x, int y) {
+        InputEvent e;
+        e.kind = InputKind::padStick;
+        e.button = static_cast<int>(stick);
+        e.x = x;
+        e.y = y;
+        return e;
+    }
+
+    void axis(const SDL_ControllerAxisEvent& motion, std::vector<InputEvent>& out) {
+        auto found = pads_.find(motion.which);
+        if (found == pads_.end() || motion.axis >= SDL_CONTROLLER_AXIS_MAX) return;
+        Pad& pad = found->second;
+        pad.axes[motion.axis] = motion.value;
+        switch (motion.axis) {
+            case SDL_CONTROLLER_AXIS_LEFTX:
+            case SDL_CONTROLLER_AXIS_LEFTY:
+                out.push_back(stickEvent(PadStick::left, pad.axes[SDL_CONTROLLER_AXIS_LEFTX],
+                                         pad.axes[SDL_CONTROLLER_AXIS_LEFTY]));
+                break;
+            case SDL_CONTROLLER_AXIS_RIGHTX:
+            case SDL_CONTROLLER_AXIS_RIGHTY:
+                out.push_back(stickEvent(PadStick::right, pad.axes[SDL_CONTROLLER_AXIS_RIGHTX],
+                                         pad.axes[SDL_CONTROLLER_AXIS_RIGHTY]));
+                break;
+            default: {
+                const bool left = motion.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT;
+                bool& pressed = pad.triggers[left ? 0 : 1];
+                const bool now = pressed ? motion.value >= kTriggerRelease : motion.value >= kTriggerPress;
+                if (now != pressed)
+                    out.push_back(buttonEvent(left ? PadButton::leftTrigger : PadButton::rightTrigger, now));
+                pressed = now;
+            }
+        }
+    }
+
+    // A controller pulled out lets go of its sticks and of the held Back button, so
+    // the pointer does not drift on and no name display sticks.
+    void unplugged(SDL_JoystickID id, std::vector<InputEvent>& out) {
+        auto found = pads_.find(id);
+        if (found == pads_.end()) return;
+        SDL_GameControllerClose(found->second.controller);
+        pads_.erase(found);
+        out.push_back(stickEvent(PadStick::left, 0, 0));
+        out.push_back(stickEvent(PadStick::right, 0, 0));
+        out.push_back(buttonEvent(PadButton::back, false));
+    }
+
+    bool started_ = false;
+    std::map<SDL_JoystickID, Pad> pads_;
+};
+
 class SdlWindow final : public Window {
 public:
     SdlWindow(const WindowSettings& settings) : settings_(settings), start_(std::chrono::steady_clock::now()) {}
@@ -109,6 +260,7 @@ private:
     SDL_GLContext context_ = nullptr;
     std::unique_ptr<WindowCanvas> canvas_;
     bool vsync_ = false;
+    Controllers controllers_;
     NativeWindowSize size_;    // what the window really is, never what was asked for
     bool fullScreen_ = false;  // the window covers its display
 };
@@ -139,6 +291,7 @@ bool SdlWindow::open(std::string& error) {
         return false;
     }
     videoStarted_ = true;
+    if (s.controllers) controllers_.start();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -246,7 +399,7 @@ std::vector<InputEvent> SdlWindow::pollEvents() {
     while (SDL_PollEvent(&event)) {
         const bool exposed = event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED;
         if (changesSize(event) && (measure() || exposed)) contentLost = true;
-        if (takeFullScreenToggle(event)) continue;
+        if (takeFullScreenToggle(event) || controllers_.take(event, events)) continue;
         translate(event, events);
     }
     // Frames are presented only when they change: what the window lost is shown again
