@@ -1,20 +1,22 @@
 // One mouse move in a crowded room: 200 objects with scripts over all depth classes and
 // layers, 30 characters on screen and a taskbar whose inventory area shows a full
 // inventory. Timed for a move that stays on its target and for one that changes it
-// (with the "mouseout" and "mouse" events that follow).
+// (with the "mouseout" and "mouse" events that follow). The controller's snap to the
+// next hoverable thing is timed in the same room with 20 characters.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <random>
 #include <string>
 
+#include "input/controller.h"
 #include "input/mouse.h"
 #include "world/engine.h"
 
 namespace tessaly {
 namespace {
 
-std::unique_ptr<Engine> crowdedRoom() {
+std::unique_ptr<Engine> crowdedRoom(int characters = 30) {
     auto engine = std::make_unique<Engine>();
     Engine& e = *engine;
     e.gameWidth = 640;
@@ -56,7 +58,7 @@ std::unique_ptr<Engine> crowdedRoom() {
         body.anchors[s] = {20, 80};
     }
     e.characterDefs.add(body);
-    for (int i = 1; i <= 30; ++i) {
+    for (int i = 1; i <= characters; ++i) {
         Rroomchar c;
         c.name = "person" + std::to_string(i);
         c.roomName = "hall";
@@ -106,7 +108,23 @@ void BM_MoveSameTarget(benchmark::State& state) { moveBetween(state, {320, 200},
 // From the middle of the room onto the inventory and back.
 void BM_MoveChangingTarget(benchmark::State& state) { moveBetween(state, {320, 200}, {55, 450}); }
 
+// One snap in each of the four directions in turn, from wherever the last one landed
+// (back to the middle when one finds nothing).
+void BM_SnapToNextHoverable(benchmark::State& state) {
+    auto engine = crowdedRoom(20);
+    const int directions[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    Point at{320, 200};
+    size_t turn = 0;
+    for (auto _ : state) {
+        const int* d = directions[turn++ % 4];
+        const std::optional<Point> to = snapTarget(*engine, at, d[0], d[1]);
+        at = to ? *to : Point{320, 200};
+        benchmark::DoNotOptimize(at);
+    }
+}
+
 BENCHMARK(BM_MoveSameTarget);
+BENCHMARK(BM_SnapToNextHoverable);
 BENCHMARK(BM_MoveChangingTarget);
 
 }  // namespace

@@ -15,9 +15,10 @@ PLAY=(
   nlohmann-json3-dev
   libfreetype-dev fonts-dejavu-core
   python3
+  libx11-dev
 )
 PACKAGE=(dpkg-dev file lintian appstream desktop-file-utils util-linux)
-TEST=(libgtest-dev libgmock-dev libbenchmark-dev zip unzip xvfb x11-xkb-utils xdotool python3-websocket chromium tidy)
+TEST=(libgtest-dev libgmock-dev libbenchmark-dev zip unzip xvfb x11-xkb-utils xdotool openbox python3-websocket chromium tidy)
 
 case "${1:-all}" in
   play) PACKAGES=("${PLAY[@]}") ;;

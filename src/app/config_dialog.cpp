@@ -1,5 +1,6 @@
 #include "app/config_dialog.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <fstream>
@@ -102,7 +103,9 @@ std::vector<std::string> wrap(std::string_view text, const Letters& letters, int
 const Rect kScreenGroup{16, 44, 348, 84};
 const Rect kWindowItem{32, 68, 200, 16}, kFullscreenItem{32, 98, 200, 16};
 const Rect kVsync{16, 142, 340, 16}, kEax{16, 170, 340, 16}, kDevMode{16, 198, 340, 16};
-const Rect kOk{16, 244, 110, 36}, kHide{142, 244, 222, 36};
+const Rect kController{16, 226, 340, 16};
+const Rect kSlower{220, 250, 28, 24}, kFaster{320, 250, 28, 24};
+const Rect kOk{16, 300, 110, 36}, kHide{142, 300, 222, 36};
 const Rect kQuestionBox{8, 40, 364, 248};
 const Rect kYes{60, 236, 110, 36}, kNo{210, 236, 110, 36};
 
@@ -110,8 +113,8 @@ const Rect kYes{60, 236, 110, 36}, kNo{210, 236, 110, 36};
 
 std::variant<ConfigChoices, std::string> readConfigChoices(std::string_view text, const std::string& fileName) {
     ConfigChoices choices;
-    bool* booleans[] = {&choices.devMode, &choices.vsync, &choices.eax, &choices.devOptionHidden};
-    for (int number = 1; number <= 5 && !text.empty(); ++number) {
+    bool* booleans[] = {&choices.devMode, &choices.vsync, &choices.eax, &choices.devOptionHidden, &choices.controller};
+    for (int number = 1; number <= 8 && !text.empty(); ++number) {
         const size_t end = text.find('\n');
         const std::string_view line = trimView(text.substr(0, end));
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
@@ -119,6 +122,12 @@ std::variant<ConfigChoices, std::string> readConfigChoices(std::string_view text
             int screen = 0;
             if (!tryParseInt(line, screen)) return lineError(fileName, 1, line, "integer value");
             choices.screen = screen == 0 ? 0 : 1;
+        } else if (number == 7) {
+            if (!tryParseInt(line, choices.stickSpeed)) return lineError(fileName, 7, line, "integer value");
+            choices.stickSpeed = std::clamp(choices.stickSpeed, kMinStickSpeed, kMaxStickSpeed);
+        } else if (number == 8) {
+            if (!line.empty() && virtualKeyOf(line) == 0) return lineError(fileName, 8, line, "key name");
+            choices.clickablesKey = toLower(line);
         } else if (!tryParseBool(line, *booleans[number - 2])) {
             return lineError(fileName, number, line, "boolean value");
         }
@@ -128,7 +137,8 @@ std::variant<ConfigChoices, std::string> readConfigChoices(std::string_view text
 
 std::string configChoicesText(const ConfigChoices& c) {
     auto flag = [](bool on) { return on ? "-1\r\n" : "0\r\n"; };
-    return std::to_string(c.screen) + "\r\n" + flag(c.devMode) + flag(c.vsync) + flag(c.eax) + flag(c.devOptionHidden);
+    return std::to_string(c.screen) + "\r\n" + flag(c.devMode) + flag(c.vsync) + flag(c.eax) + flag(c.devOptionHidden) +
+           flag(c.controller) + std::to_string(c.stickSpeed) + "\r\n" + c.clickablesKey + "\r\n";
 }
 
 void ConfigDialog::click(int x, int y) {
@@ -144,6 +154,9 @@ void ConfigDialog::click(int x, int y) {
     if (kVsync.holds(x, y)) choices_.vsync = !choices_.vsync;
     if (kEax.holds(x, y)) choices_.eax = !choices_.eax;
     if (devShown && kDevMode.holds(x, y)) choices_.devMode = !choices_.devMode;
+    if (kController.holds(x, y)) choices_.controller = !choices_.controller;
+    if (kSlower.holds(x, y)) choices_.stickSpeed = std::max(kMinStickSpeed, choices_.stickSpeed - kStickSpeedStep);
+    if (kFaster.holds(x, y)) choices_.stickSpeed = std::min(kMaxStickSpeed, choices_.stickSpeed + kStickSpeedStep);
     if (devShown && kHide.holds(x, y)) asking_ = true;
     if (kOk.holds(x, y)) finished_ = true;
 }
@@ -188,6 +201,14 @@ PanelPixels ConfigDialog::render() const {
     toggle(p, letters, kVsync, "V-Sync", choices_.vsync);
     toggle(p, letters, kEax, "Hardware EAX Sound", choices_.eax);
     if (!choices_.devOptionHidden) toggle(p, letters, kDevMode, "Dev-Mode", choices_.devMode);
+    toggle(p, letters, kController, "Game Controller", choices_.controller);
+    letters.draw(p, kController.x + 22, kSlower.y + (kSlower.h - letters.height()) / 2, "Stick Speed");
+    button(p, letters, kSlower, "-");
+    button(p, letters, kFaster, "+");
+    const std::string speed = std::to_string(choices_.stickSpeed) + "%";
+    const int between = kSlower.x + kSlower.w;
+    letters.draw(p, between + (kFaster.x - between - letters.width(speed)) / 2,
+                 kSlower.y + (kSlower.h - letters.height()) / 2, speed);
     button(p, letters, kOk, "OK");
     if (!choices_.devOptionHidden) button(p, letters, kHide, "Hide DEV Mode");
     return p;

@@ -1,5 +1,5 @@
 // The configuration dialog of "-config": the screen choice, V-Sync, Hardware EAX Sound,
-// Dev-Mode, OK and Hide DEV Mode. It edits data/config.cfg and ends the program.
+// Dev-Mode, Game Controller and its stick speed, OK and Hide DEV Mode. It edits data/config.cfg and ends the program.
 #pragma once
 
 #include <filesystem>
@@ -22,18 +22,26 @@ struct ConfigChoices {
     bool eax = true;
     bool devMode = false;
     bool devOptionHidden = false;
+    // Lines 6 to 8, which only this runtime reads: game controller play, the left
+    // stick's speed in percent, and the key that shows every clickable thing's name
+    // while held ("" = none).
+    bool controller = true;
+    int stickSpeed = 100;
+    std::string clickablesKey;
 };
+
+inline constexpr int kMinStickSpeed = 25, kMaxStickSpeed = 400, kStickSpeedStep = 25;
 
 // Reads the text of config.cfg as the dialog does; a malformed line gives an error text
 // naming the file and the line. Missing lines keep their defaults.
 std::variant<ConfigChoices, std::string> readConfigChoices(std::string_view text, const std::string& fileName);
-// The five lines the dialog writes.
+// The lines the dialog writes.
 std::string configChoicesText(const ConfigChoices& choices);
 
 // The dialog as the player works it: clicks in dialog pixels and keys.
 class ConfigDialog {
 public:
-    static constexpr int kWidth = 380, kHeight = 296;
+    static constexpr int kWidth = 380, kHeight = 352;
 
     // Drawn with the font when given (the game's built-in font), else with the pixel font.
     explicit ConfigDialog(ConfigChoices choices, const DialogFont* font = nullptr) : choices_(choices), font_(font) {}

@@ -1,5 +1,7 @@
-// data/config.cfg: five lines written by the configuration dialog. The game only ever
-// switches settings on from it (windowed, developer mode) or off (vsync, EAX).
+// data/config.cfg: five lines written by the configuration dialog, and three more that
+// only this runtime reads (controller play, stick speed, the clickable-names key). The
+// game only ever switches settings on from it (windowed, developer mode) or off (vsync,
+// EAX, controller).
 #pragma once
 
 #include <filesystem>

@@ -9,6 +9,7 @@
 #include "app/graphics.h"
 #include "app/input_dispatch.h"
 #include "app/png_writer.h"
+#include "input/controller.h"
 #include "render/frame.h"
 #include "sim/pacing.h"
 #include "sim/process_step.h"
@@ -40,6 +41,7 @@ public:
             bool last = stepLimitReached();
             if (session_.virtualClock && !last) session_.virtualClock->advance(kHeadlessFrameMicros);
             const bool draw = frameWanted(last);
+            if (draw) refreshClickableLabels(engine_);
             Canvas* canvas = draw ? frameCanvas() : nullptr;
             FrameResult frame = draw ? renderFrame(engine_, canvas) : FrameResult{};
             if (draw) changed_ = false;
@@ -70,6 +72,9 @@ private:
             else
                 route(event);
         }
+        // The screen choice follows what the window became (a window manager may refuse
+        // full screen, the player may resize), not what was asked for.
+        if (!session_.headless) engine_.sim.switches.windowed = !session_.window->fullScreen();
     }
 
     // Every input event reaches the game here, from the window or a replay.
@@ -145,6 +150,7 @@ private:
         auto onError = [this](const std::string& message) { reportRunError(session_, message); };
         for (int i = 0; i < due && !engine_.sim.terminateRequested; ++i) {
             deliverReplay();
+            controllerStep(engine_);  // a held stick moves the pointer by the step, replayed or not
             const bool completed = runStep(engine_, onError);
             if (options_.report) options_.report->afterStep(engine_);
             if (options_.transcript) options_.transcript->observe(engine_);

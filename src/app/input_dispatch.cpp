@@ -1,5 +1,6 @@
 #include "app/input_dispatch.h"
 
+#include "input/controller.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 
@@ -20,15 +21,37 @@ void notYetHandled(Engine&, const InputEvent&) {}
 
 // A key down of Backspace, Tab, Enter or Escape also types its character, as the
 // keyboard of the original system does.
+// The key that shows every clickable thing's name while held never reaches the game.
+bool clickablesKey(Engine& engine, const InputEvent& event, bool down) {
+    const int key = engine.sim.switches.clickablesKey;
+    if (key == 0 || event.virtualKey != key) return false;
+    engine.controller.keyHeld = down;
+    return true;
+}
+
 void keyDownEvent(Engine& engine, const InputEvent& event) {
+    if (clickablesKey(engine, event, true)) return;
     keyDown(engine, event.virtualKey);
     if (unsigned char c = characterOfKey(event.virtualKey)) keyPress(engine, c);
 }
 
-void keyUpEvent(Engine& engine, const InputEvent& event) { keyUp(engine, event.virtualKey); }
+void keyUpEvent(Engine& engine, const InputEvent& event) {
+    if (clickablesKey(engine, event, false)) return;
+    keyUp(engine, event.virtualKey);
+}
 
 void textEvent(Engine& engine, const InputEvent& event) {
     for (char c : event.text) keyPress(engine, static_cast<unsigned char>(c));
+}
+
+void padDownEvent(Engine& engine, const InputEvent& event) {
+    padButton(engine, static_cast<PadButton>(event.button), true);
+}
+void padUpEvent(Engine& engine, const InputEvent& event) {
+    padButton(engine, static_cast<PadButton>(event.button), false);
+}
+void padStickEvent(Engine& engine, const InputEvent& event) {
+    padStick(engine, static_cast<PadStick>(event.button), event.x, event.y);
 }
 
 using Handler = void (*)(Engine&, const InputEvent&);
@@ -42,6 +65,9 @@ constexpr Handler kHandlers[] = {
     keyDownEvent,   // keyDown
     keyUpEvent,     // keyUp
     textEvent,      // text
+    padDownEvent,   // padDown
+    padUpEvent,     // padUp
+    padStickEvent,  // padStick
     notYetHandled,  // closeRequest
 };
 static_assert(std::size(kHandlers) == static_cast<size_t>(InputKind::closeRequest) + 1);

@@ -47,6 +47,9 @@ Lines eventLines(const InputEvent& event) {
         case InputKind::keyDown: return {"keydown " + keyNameOf(event.virtualKey)};
         case InputKind::keyUp: return {"keyup " + keyNameOf(event.virtualKey)};
         case InputKind::text: return typedLines(event.text);
+        case InputKind::padDown: return {"pad " + padButtonName(event.button) + " down"};
+        case InputKind::padUp: return {"pad " + padButtonName(event.button) + " up"};
+        case InputKind::padStick: return {"stick " + stickName(event.button) + " " + point(event)};
         case InputKind::closeRequest: return {};
     }
     return {};

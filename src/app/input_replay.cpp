@@ -141,6 +141,71 @@ std::string parseType(const std::vector<std::string_view>& w, std::vector<InputE
     return {};
 }
 
+template <class Value>
+struct Named {
+    std::string_view name;
+    Value value;
+};
+
+constexpr Named<PadButton> kPadButtons[] = {
+    {"a", PadButton::a},
+    {"b", PadButton::b},
+    {"x", PadButton::x},
+    {"y", PadButton::y},
+    {"start", PadButton::start},
+    {"back", PadButton::back},
+    {"leftshoulder", PadButton::leftShoulder},
+    {"rightshoulder", PadButton::rightShoulder},
+    {"lefttrigger", PadButton::leftTrigger},
+    {"righttrigger", PadButton::rightTrigger},
+    {"dpup", PadButton::dpUp},
+    {"dpdown", PadButton::dpDown},
+    {"dpleft", PadButton::dpLeft},
+    {"dpright", PadButton::dpRight},
+};
+constexpr Named<PadStick> kSticks[] = {{"left", PadStick::left}, {"right", PadStick::right}};
+constexpr Named<InputKind> kPadMoves[] = {{"down", InputKind::padDown}, {"up", InputKind::padUp}};
+
+template <class Value, size_t N>
+const Value* findNamed(const Named<Value> (&table)[N], std::string_view name) {
+    for (const Named<Value>& entry : table)
+        if (entry.name == name) return &entry.value;
+    return nullptr;
+}
+
+template <class Value, size_t N>
+std::string nameOf(const Named<Value> (&table)[N], int value) {
+    for (const Named<Value>& entry : table)
+        if (static_cast<int>(entry.value) == value) return std::string(entry.name);
+    return {};
+}
+
+// STEP pad BUTTON down|up
+std::string parsePad(const std::vector<std::string_view>& w, std::vector<InputEvent>& out) {
+    const PadButton* button = w.size() == 4 ? findNamed(kPadButtons, w[2]) : nullptr;
+    const InputKind* kind = w.size() == 4 ? findNamed(kPadMoves, w[3]) : nullptr;
+    if (!button || !kind)
+        return "expected a controller button (a, b, x, y, start, back, leftshoulder, rightshoulder, lefttrigger, "
+               "righttrigger, dpup, dpdown, dpleft, dpright) and down or up";
+    InputEvent event = eventOf(*kind);
+    event.button = static_cast<int>(*button);
+    out.push_back(event);
+    return {};
+}
+
+// STEP stick left|right X Y, each axis -32768..32767
+std::string parseStick(const std::vector<std::string_view>& w, std::vector<InputEvent>& out) {
+    const PadStick* stick = w.size() >= 3 ? findNamed(kSticks, w[2]) : nullptr;
+    if (!stick) return "expected left or right";
+    InputEvent event = eventOf(InputKind::padStick);
+    event.button = static_cast<int>(*stick);
+    if (std::string error = parsePoint(w, 3, event); !error.empty()) return error;
+    auto axis = [](int v) { return v >= -32768 && v <= 32767; };
+    if (!axis(event.x) || !axis(event.y)) return "stick values lie within -32768..32767";
+    out.push_back(event);
+    return {};
+}
+
 struct EventKind {
     std::string_view name;
     EventParser parse;
@@ -160,6 +225,7 @@ constexpr EventKind kKinds[] = {
     {"move", parseMove},   {"down", parseDown}, {"up", parseUp},
     {"wheel", parseWheel}, {"key", parseKey},   {"type", parseType},
     {"keydown", parseKeyDown}, {"keyup", parseKeyUp}, {"char", parseChar},
+    {"pad", parsePad},     {"stick", parseStick},
 };
 
 constexpr std::string_view kSeedWord = "seed";
@@ -192,6 +258,10 @@ int virtualKeyOf(std::string_view name) {
         return number;
     return 0;
 }
+
+std::string padButtonName(int button) { return nameOf(kPadButtons, button); }
+
+std::string stickName(int stick) { return nameOf(kSticks, stick); }
 
 std::string keyNameOf(int virtualKey) {
     if (virtualKey >= 'A' && virtualKey <= 'Z') return std::string(1, static_cast<char>(virtualKey - 'A' + 'a'));

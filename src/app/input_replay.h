@@ -4,6 +4,7 @@
 //   STEP keydown NAME | STEP keyup NAME (a key held, as recordings write keys)
 //   STEP char N (one typed character by its Windows-1252 code)
 // A first line "seed N" gives the random seed the recorded play ran with.
+//   STEP pad BUTTON down|up | STEP stick left|right X Y (held until that stick's next event)
 // Blank lines and lines starting with "#" are skipped.
 #pragma once
 
@@ -64,5 +65,10 @@ int virtualKeyOf(std::string_view name);
 // The name a replay file gives a virtual-key code: the inverse of virtualKeyOf ("vk186"
 // for keys without a name).
 std::string keyNameOf(int virtualKey);
+
+// The names replay files give a controller's buttons and sticks ("a", "dpup", "left");
+// empty for values that have none.
+std::string padButtonName(int button);
+std::string stickName(int stick);
 
 }  // namespace tessaly

@@ -319,7 +319,9 @@ Failure startGraphics(Startup& s) {
         DisplaySize size = displaySizeFor(s.engine.gameWidth, s.engine.gameHeight);
         WindowSettings settings{windowTitle(s),       size.clientWidth,      size.clientHeight,
                                 size.backBufferWidth, size.backBufferHeight, switches.windowed,
-                                s.session.headless,   switches.vsync,        switches.lowColour};
+                                s.session.headless,   switches.vsync,        switches.lowColour,
+                                // Headless runs read no controller: their input is the replay.
+                                !s.session.headless && switches.controller};
         std::string error;
         s.session.window = openWindow(settings, error);
         if (!s.session.window) {

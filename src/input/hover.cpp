@@ -112,16 +112,18 @@ std::string interfaceRoomHit(const Engine& engine, int roomIndex, TargetKind kin
     return {};
 }
 
-std::string textSceneHit(Engine& engine, Point at) {
-    Rtextmode& t = engine.textmode;
-    t.selectedChoice = choiceUnderMouse(engine, at);
-    if (t.selectedChoice < 1 || !engine.header.itemStyle) return {};
-    const std::string& text = t.choiceTexts[t.selectedChoice];
+std::string textSceneHit(const Engine& engine, Point at) {
+    const Rtextmode& t = engine.textmode;
+    const int choice = choiceUnderMouse(engine, at);
+    if (choice < 1 || !engine.header.itemStyle) return {};
+    const std::string& text = t.choiceTexts[choice];
     const int item = engine.items.find(toLower(text.size() > 1 ? text.substr(1) : ""));
     return item >= 1 ? targetCode(TargetKind::sceneItem, item) : std::string();
 }
 
-std::string searchTarget(Engine& engine, Point at) {
+}  // namespace
+
+std::string hoverTargetAt(const Engine& engine, Point at) {
     const bool sub = engine.schedule.subRoom.open, coin = engine.schedule.coin.open;
     const bool scene = engine.textmode.active;
     std::string hit;
@@ -137,6 +139,8 @@ std::string searchTarget(Engine& engine, Point at) {
         if (std::string choice = textSceneHit(engine, at); !choice.empty()) hit = std::move(choice);
     return hit;
 }
+
+namespace {
 
 // Objects that show their mouse-over state go back to the state they had.
 void restoreHoverStates(Engine& engine) {
@@ -240,7 +244,8 @@ void refreshHover(Engine& engine) {
     }
     if (engine.mouse.mouseDisabled || (engine.textEntry.active && !engine.script.customMenuOpen)) return;
     popTaskbar(engine, at);
-    engine.schedule.interaction.hoverTarget = searchTarget(engine, at);
+    if (engine.textmode.active) engine.textmode.selectedChoice = choiceUnderMouse(engine, at);
+    engine.schedule.interaction.hoverTarget = hoverTargetAt(engine, at);
     targetChanged(engine);
 }
 

@@ -12,6 +12,10 @@ enum class MouseButton { left = 1, right = 2, middle = 3 };
 // modes.
 Point gamePosition(const Engine& engine, int backBufferX, int backBufferY);
 
+// What the hover search finds at a point ("obj3", "walk", "" for nothing), changing
+// nothing.
+std::string hoverTargetAt(const Engine& engine, Point at);
+
 // formmousemove: stores the position and recomputes the hover target and its events.
 void mouseMoved(Engine& engine, Point at);
 // The hover recomputed at the last position (after clicks, cutscenes, room changes).

@@ -18,14 +18,21 @@ struct WindowSettings {
     bool headless = false;  // SDL offscreen driver, no display
     bool vsync = true;
     bool lowColour = false;  // -lowcolor: accepted, no effect (colour sizes are only minimums)
+    bool controllers = false;  // game controllers are opened, and followed as they come and go
 };
 
-enum class InputKind { mouseMove, mouseDown, mouseUp, wheel, keyDown, keyUp, text, closeRequest };
+enum class InputKind { mouseMove, mouseDown, mouseUp, wheel, keyDown, keyUp, text, padDown, padUp, padStick, closeRequest };
+
+// A game controller's buttons (triggers count as buttons) and sticks.
+enum class PadButton {
+    a, b, x, y, start, back, leftShoulder, rightShoulder, leftTrigger, rightTrigger, dpUp, dpDown, dpLeft, dpRight,
+};
+enum class PadStick { left, right };
 
 struct InputEvent {
     InputKind kind = InputKind::mouseMove;
-    int x = 0, y = 0;    // game back-buffer pixels
-    int button = 0;      // 1 left, 2 right, 3 middle
+    int x = 0, y = 0;    // game back-buffer pixels; a stick's axis values -32768..32767
+    int button = 0;      // 1 left, 2 right, 3 middle; a PadButton or PadStick
     int wheel = 0;       // +1 up, -1 down
     int virtualKey = 0;  // Windows virtual-key code
     std::string text;    // typed text, Windows-1252
@@ -45,6 +52,9 @@ public:
     virtual int refreshRate() const = 0;
     // True when presenting waits for the display's vertical blank; never when headless.
     virtual bool vsyncActive() const = 0;
+    // True when the window covers its display: what the window became, which a window
+    // manager may have refused or changed, not what was asked for.
+    virtual bool fullScreen() const = 0;
 };
 
 // Creates the window and its OpenGL canvas; nullptr with an error text when the

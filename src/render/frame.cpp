@@ -119,11 +119,11 @@ void drawScene(Engine& engine, Canvas& canvas) {
 using Layer = void (*)(Engine&, Canvas&);
 constexpr Layer kInterfaceLayers[] = {
     drawTextScene, drawScreenChange, drawInterfaceRooms, drawUnboundTexts,
-    drawTextEntry, drawActionText,   drawSpeechTexts,    drawOffscreenVoiceText,
+    drawTextEntry, drawActionText,   drawSpeechTexts,    drawOffscreenVoiceText, drawClickableNames,
     drawMenu,  // the layers from here on are all that is drawn while the menu hides the scene
     drawCursor,    drawHoverName,    drawStatusLine,     drawConsole,
 };
-constexpr size_t kMenuLayer = 8;
+constexpr size_t kMenuLayer = 9;
 
 void drawInterface(Engine& engine, Canvas& canvas, size_t firstLayer) {
     for (size_t i = firstLayer; i < std::size(kInterfaceLayers); ++i) kInterfaceLayers[i](engine, canvas);

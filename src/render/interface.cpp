@@ -225,6 +225,21 @@ void drawActionText(Engine& engine, Canvas& canvas) {
     drawText(engine, canvas, line, uint32_t(engine.header.infoTextColor), 1, 0, 255, x, actionLineY(engine));
 }
 
+// Every clickable thing's name centred on it, in the action line's font with a dark
+// edge so it reads on any picture; kept on the screen sideways.
+void drawClickableNames(Engine& engine, Canvas& canvas) {
+    if (!showsWorld(engine) || engine.sim.menuOpen) return;
+    const uint32_t colour = uint32_t(engine.header.infoTextColor);
+    const int height = engine.text.font(1).cellHeight;
+    for (const ClickableLabel& label : engine.controller.labels) {
+        const int width = textWidth(engine, label.name, 1);
+        const int x = std::max(0, std::min(label.centre.x - width / 2, engine.gameWidth - width));
+        const int y = label.centre.y - height / 2;
+        drawText(engine, canvas, label.name, 0, 1, 0, 255, x + 1, y + 1);
+        drawText(engine, canvas, label.name, colour, 1, 0, 255, x, y);
+    }
+}
+
 // The hovered thing's name above the cursor, kept on the screen sideways.
 void drawHoverName(Engine& engine, Canvas& canvas) {
     const std::string& info = engine.schedule.interaction.infoText;

@@ -32,6 +32,7 @@ void drawTextEntry(Engine& engine, Canvas& canvas);
 void drawActionText(Engine& engine, Canvas& canvas);
 void drawSpeechTexts(Engine& engine, Canvas& canvas);
 void drawOffscreenVoiceText(Engine& engine, Canvas& canvas);
+void drawClickableNames(Engine& engine, Canvas& canvas);  // while the player holds the switch
 void drawMenu(Engine& engine, Canvas& canvas);    // the confirmation box and the built-in menu
 void drawCursor(Engine& engine, Canvas& canvas);  // with the item in hand
 void drawHoverName(Engine& engine, Canvas& canvas);

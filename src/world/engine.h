@@ -223,6 +223,7 @@ struct Engine {
     SaveState saves;
     KeyboardState keyboard;
     PointerState pointer;
+    ControllerState controller;
 
     // The current archive password: the default until the game supplies its own. It is
     // a secret of the game: never logged, shown or written anywhere.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "world/records.h"
 
@@ -30,6 +31,25 @@ struct PointerState {
     // takes the mouse away, and given back afterwards (game pixels).
     bool cursorParked = false;
     Point parked{100, 100};
+};
+
+// A game controller's part of the pointer: the sticks as last reported, where the left
+// stick has carried the pointer (in fractions of game pixels), the right stick's snap
+// repeat, and the held "show what can be clicked" switches. None of it is game state:
+// it is never saved and changes nothing a script sees.
+struct ClickableLabel {
+    std::string name;
+    Point centre;  // game pixels
+};
+
+struct ControllerState {
+    int leftX = 0, leftY = 0, rightX = 0, rightY = 0;  // axis values -32768..32767
+    double pointerX = 0, pointerY = 0;
+    Point placed{-1, -1};    // the pointer the stick placed last; a mouse move elsewhere resyncs
+    int snapDirX = 0, snapDirY = 0, snapWait = 0;
+    bool backHeld = false, keyHeld = false;  // show every clickable thing's name
+    bool showClickables() const { return backHeld || keyHeld; }
+    std::vector<ClickableLabel> labels;  // what the held switch shows this frame
 };
 
 }  // namespace tessaly

@@ -17,6 +17,11 @@ struct LaunchSwitches {
     bool vsync = true;
     bool eax = true;
     bool lowColour = false;
+    // Game controller play and its left stick's speed in percent; the key that shows
+    // every clickable thing's name while held (a virtual-key code, 0 = none).
+    bool controller = true;
+    int stickSpeed = 100;
+    int clickablesKey = 0;
 };
 
 struct SimState {

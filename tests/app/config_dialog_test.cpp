@@ -27,12 +27,25 @@ ConfigChoices read(std::string_view text) {
     return std::holds_alternative<ConfigChoices>(result) ? std::get<ConfigChoices>(result) : ConfigChoices{};
 }
 
-TEST(ConfigDialog, ReadsAndWritesTheFiveLines) {
-    EXPECT_EQ(configChoicesText(ConfigChoices{}), "1\r\n0\r\n-1\r\n-1\r\n0\r\n");
+// Lines 6 to 8 as written when the file has none: controller on, stick speed 100 %, no
+// key for the clickable names.
+const std::string kRuntimeDefaults = "-1\r\n100\r\n\r\n";
+
+TEST(ConfigDialog, ReadsAndWritesItsLines) {
+    EXPECT_EQ(configChoicesText(ConfigChoices{}), "1\r\n0\r\n-1\r\n-1\r\n0\r\n" + kRuntimeDefaults);
     const ConfigChoices c = read("0\r\n-1\r\nFalse\r\n0\r\nTrue\r\n");
-    EXPECT_EQ(configChoicesText(c), "0\r\n-1\r\n0\r\n0\r\n-1\r\n");
+    EXPECT_EQ(configChoicesText(c), "0\r\n-1\r\n0\r\n0\r\n-1\r\n" + kRuntimeDefaults);
     // Four lines are accepted; the fifth is then written as "0".
-    EXPECT_EQ(configChoicesText(read("0\n0\n-1\n-1\n")), "0\r\n0\r\n-1\r\n-1\r\n0\r\n");
+    EXPECT_EQ(configChoicesText(read("0\n0\n-1\n-1\n")), "0\r\n0\r\n-1\r\n-1\r\n0\r\n" + kRuntimeDefaults);
+    // The runtime's own lines: kept as read, the speed held within 25..400 %.
+    EXPECT_EQ(configChoicesText(read("1\n0\n-1\n-1\n0\n0\n900\nTab\n")),
+              "1\r\n0\r\n-1\r\n-1\r\n0\r\n0\r\n400\r\ntab\r\n");
+    for (const auto& [text, error] : {std::pair{"1\n0\n-1\n-1\n0\n0\nfast\n", "line 7: 'fast' is not a valid integer"},
+                                      std::pair{"1\n0\n-1\n-1\n0\n0\n100\nnokey\n", "line 8: 'nokey' is not a valid key name"}}) {
+        auto failed = readConfigChoices(text, "data/config.cfg");
+        ASSERT_TRUE(std::holds_alternative<std::string>(failed)) << text;
+        EXPECT_NE(std::get<std::string>(failed).find(error), std::string::npos) << std::get<std::string>(failed);
+    }
     auto bad = readConfigChoices("1\n0\nmaybe\n", "data/config.cfg");
     ASSERT_TRUE(std::holds_alternative<std::string>(bad));
     EXPECT_EQ(std::get<std::string>(bad), "data/config.cfg, line 3: 'maybe' is not a valid boolean value");
@@ -40,17 +53,17 @@ TEST(ConfigDialog, ReadsAndWritesTheFiveLines) {
 
 TEST(ConfigDialog, HideConfirmedKeepsDeveloperModeOnAndHidesTheOption) {
     ConfigDialog dialog(read("1\n-1\n-1\n-1\n0\n"));
-    dialog.click(200, 260);  // Hide DEV Mode
+    dialog.click(200, 316);  // Hide DEV Mode
     ASSERT_TRUE(dialog.asking());
     dialog.click(100, 250);  // Yes
     EXPECT_FALSE(dialog.asking());
     EXPECT_TRUE(dialog.choices().devOptionHidden);
     dialog.click(30, 205);  // where Dev-Mode was: hidden now, nothing changes
-    dialog.click(200, 260);
+    dialog.click(200, 316);
     EXPECT_FALSE(dialog.asking());
-    dialog.click(60, 260);  // OK
+    dialog.click(60, 316);  // OK
     EXPECT_TRUE(dialog.finished());
-    EXPECT_EQ(configChoicesText(dialog.choices()), "1\r\n-1\r\n-1\r\n-1\r\n-1\r\n");
+    EXPECT_EQ(configChoicesText(dialog.choices()), "1\r\n-1\r\n-1\r\n-1\r\n-1\r\n" + kRuntimeDefaults);
 }
 
 TEST(ConfigDialog, ControlsAndKeys) {
@@ -59,9 +72,13 @@ TEST(ConfigDialog, ControlsAndKeys) {
     dialog.click(40, 150);  // V-Sync off
     dialog.click(40, 178);  // EAX off
     dialog.click(40, 206);  // Dev-Mode on
+    dialog.click(40, 234);  // Game Controller off
+    dialog.click(330, 262);  // Stick Speed +
     dialog.key('N');        // no question shown: nothing
-    EXPECT_EQ(configChoicesText(dialog.choices()), "0\r\n-1\r\n0\r\n0\r\n0\r\n");
-    dialog.click(200, 260);
+    EXPECT_EQ(configChoicesText(dialog.choices()), "0\r\n-1\r\n0\r\n0\r\n0\r\n0\r\n125\r\n\r\n");
+    for (int i = 0; i < 20; ++i) dialog.click(230, 262);  // Stick Speed -, down to its least
+    EXPECT_EQ(dialog.choices().stickSpeed, 25);
+    dialog.click(200, 316);
     dialog.key('N');
     EXPECT_FALSE(dialog.choices().devOptionHidden);
     dialog.key(27);  // closing the dialog is OK
@@ -118,7 +135,7 @@ TEST(ConfigDialog, OnScreenHeadlessWithScreenshot) {
     test::ProgramRun run = test::runInProcess({"-config", "--headless", "--input", (work / "input.txt").string(),
                                                "--screenshot", "0:" + (work / "shot.png").string(), game.path().string()});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_EQ(readAll(game / "data" / "config.cfg"), "1\r\n0\r\n0\r\n-1\r\n0\r\n");
+    EXPECT_EQ(readAll(game / "data" / "config.cfg"), "1\r\n0\r\n0\r\n-1\r\n0\r\n" + kRuntimeDefaults);
     // The window shows the dialog as drawn, in the game's built-in font.
     const std::optional<Picture> shot = test::readScreenshot(work / "shot.png");
     ASSERT_TRUE(shot);

@@ -34,9 +34,30 @@ TEST(ConfigFile, LinesSwitchOnlyTheirWayAndOtherTextLeavesDefaults) {
         {"00\n1\n-0\n x\n", defaults},
         {" 0 \n -1\n", {true, true, true, true}},
         {"\n\n0\n", {false, false, false, true}},
-        {"1\n0\n-1\n-1\n0\n0\n0\n", defaults},  // lines after the fifth are not read
+        {"1\n0\n-1\n-1\n0\n0\n0\n", defaults},  // the lines after the fifth set other things
     };
     for (const Case& c : cases) EXPECT_EQ(fromText(c.text), c.expected) << '"' << c.text << '"';
+}
+
+TEST(ConfigFile, ControllerLinesAfterTheFifth) {
+    struct Case {
+        const char* text;
+        bool controller;
+        int stickSpeed, clickablesKey;
+    };
+    const Case cases[] = {
+        {"1\n0\n-1\n-1\n0\n", true, 100, 0},                 // the Windows dialog's file
+        {"1\n0\n-1\n-1\n0\n0\n250\ntab\n", false, 250, 9},
+        {"1\n0\n-1\n-1\n0\n-1\n5\nF2\r\n", true, 25, 113},  // speed held at its least
+        {"1\n0\n-1\n-1\n0\nno\nfast\nnokey\n", true, 100, 0},
+    };
+    for (const Case& c : cases) {
+        LaunchSwitches s;
+        applyConfigText(s, c.text);
+        EXPECT_EQ(s.controller, c.controller) << c.text;
+        EXPECT_EQ(s.stickSpeed, c.stickSpeed) << c.text;
+        EXPECT_EQ(s.clickablesKey, c.clickablesKey) << c.text;
+    }
 }
 
 TEST(ConfigFile, CommandLineAndFileCombineAndNothingSwitchesBack) {

@@ -83,5 +83,29 @@ TEST_F(DoubledGame, ReplayedMovesAreScreenPixelsLikeTheWindowsEvents) {
     EXPECT_EQ(engine.schedule.interaction.hoverTarget, "obj1");
 }
 
+// The configured key shows the clickable names while held and never reaches the game's
+// key tests; without one configured (the default) the same key is the game's.
+TEST_F(DoubledGame, ClickableNamesKeyIsTheRuntimesOwnWhenConfigured) {
+    auto key = [&](InputKind kind) {
+        InputEvent e;
+        e.kind = kind;
+        e.virtualKey = 9;  // Tab
+        dispatchInput(engine, e);
+    };
+    key(InputKind::keyDown);
+    EXPECT_TRUE(engine.script.keyStates[9].held);
+    EXPECT_FALSE(engine.controller.showClickables());
+    key(InputKind::keyUp);
+
+    engine.sim.switches.clickablesKey = 9;
+    engine.script.keyStates[9] = {};
+    key(InputKind::keyDown);
+    EXPECT_TRUE(engine.controller.showClickables());
+    EXPECT_FALSE(engine.script.keyStates[9].held);
+    EXPECT_FALSE(engine.script.keyStates[9].pressed);
+    key(InputKind::keyUp);
+    EXPECT_FALSE(engine.controller.showClickables());
+}
+
 }  // namespace
 }  // namespace tessaly

@@ -67,6 +67,9 @@ TEST(InputRecord, EveryEventReplaysAsRecorded) {
         typed("Caf\xE9"),  // Windows-1252 in the game, UTF-8 in the file
         typed(" "),        // a blank alone cannot stand after "type"
         typed("a b"),
+        at(InputKind::padDown, 0, 0, static_cast<int>(PadButton::dpLeft)),
+        at(InputKind::padUp, 0, 0, static_cast<int>(PadButton::a)),
+        at(InputKind::padStick, -32768, 32767, static_cast<int>(PadStick::right)),
     };
     std::string text;
     for (size_t i = 0; i < events.size(); ++i)

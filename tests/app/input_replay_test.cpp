@@ -43,6 +43,31 @@ TEST(InputReplay, EveryEventKind) {
     EXPECT_EQ(events[6].event.text, "Hello Caf\xE9");  // Windows-1252 inside the game
 }
 
+TEST(InputReplay, ControllerButtonsAndSticks) {
+    struct Case {
+        const char* line;
+        InputKind kind;
+        int button, x, y;
+    };
+    const Case cases[] = {
+        {"1 pad a down", InputKind::padDown, int(PadButton::a), 0, 0},
+        {"1 pad back up", InputKind::padUp, int(PadButton::back), 0, 0},
+        {"1 pad lefttrigger down", InputKind::padDown, int(PadButton::leftTrigger), 0, 0},
+        {"1 pad dpright down", InputKind::padDown, int(PadButton::dpRight), 0, 0},
+        {"1 stick left -32768 32767", InputKind::padStick, int(PadStick::left), -32768, 32767},
+        {"1 stick right 0 -100", InputKind::padStick, int(PadStick::right), 0, -100},
+    };
+    for (const Case& c : cases) {
+        InputReplay replay = parsed(c.line);
+        ASSERT_EQ(replay.events().size(), 1u) << c.line;
+        const InputEvent& e = replay.events()[0].event;
+        EXPECT_EQ(e.kind, c.kind) << c.line;
+        EXPECT_EQ(e.button, c.button) << c.line;
+        EXPECT_EQ(e.x, c.x) << c.line;
+        EXPECT_EQ(e.y, c.y) << c.line;
+    }
+}
+
 TEST(InputReplay, KeyNames) {
     struct Case {
         const char* name;
@@ -88,6 +113,14 @@ TEST(InputReplay, ErrorsNameTheFileAndLine) {
         "5 type \xE9",
         "5 type \xE2\x82",
         "5 type \xE4\xB8\xAD",  // a character Windows-1252 lacks
+        "5 pad a",
+        "5 pad z down",
+        "5 pad a pressed",
+        "5 pad A down",
+        "5 stick middle 0 0",
+        "5 stick left 0",
+        "5 stick left 32768 0",
+        "5 stick right 0 -32769",
     };
     for (const char* line : bad) {
         std::string error;

@@ -92,5 +92,68 @@ TEST(InterfaceEndToEnd, PointerOverADoorShowsItsNameAndClicksIt) {
     EXPECT_TRUE(redPixels(*shot, 210, 400).empty());
 }
 
+// A replayed controller: the left stick carries the pointer 10 game pixels a step at
+// full tilt (held from step 101 to 108: seven steps, 150 to 220) onto the door, and A
+// clicks it.
+TEST(InterfaceEndToEnd, ReplayedControllerMovesThePointerAndClicks) {
+    TempFolder game, work;
+    ASSERT_EQ(doorGame().writeGameFolder(game.path()), std::nullopt);
+    std::ofstream(work / "input.txt") << "100 move 150 200\n101 stick left 32767 0\n108 stick left 0 0\n"
+                                         "110 pad a down\n110 pad a up\n";
+    const test::ProgramRun run =
+        test::runInProcess({"--headless", "--steps", "112", "--input", (work / "input.txt").string(), "--dump-state",
+                            (work / "state.json").string(), game.path().string()});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const nlohmann::json state = nlohmann::json::parse(test::readText(work / "state.json"));
+    EXPECT_EQ(state["hoverTarget"], "obj1");
+    EXPECT_EQ(state["numbers"]["clicked"]["value"], 1);
+}
+
+// Holding the controller's Back button shows the name of every clickable thing centred
+// on it, and the game goes on exactly as without it.
+TEST(InterfaceEndToEnd, HeldBackShowsEveryClickableNameAndChangesNothing) {
+    TempFolder game, work;
+    GameBuilder g = doorGame();
+    build::ObjectDef lampDef;
+    lampDef.name = "lampdef";
+    lampDef.width = lampDef.height = 40;
+    g.objects.push_back(lampDef);
+    build::PlacedObject lamp;
+    lamp.name = "lamp";
+    lamp.object = "lampdef";
+    lamp.x = 450;
+    lamp.y = 100;
+    lamp.depthClass = 0;
+    lamp.script = {"on (mouse) {showinfo (Lamp)} on (click) {}"};
+    g.rooms[0].objects.push_back(lamp);
+    ASSERT_EQ(g.writeGameFolder(game.path()), std::nullopt);
+
+    auto play = [&](const std::string& name, const std::string& input) {
+        std::ofstream(work / (name + ".txt")) << input;
+        const test::ProgramRun run = test::runInProcess(
+            {"--headless", "--steps", "104", "--input", (work / (name + ".txt")).string(), "--dump-state",
+             (work / (name + ".json")).string(), "--screenshot", "103:" + (work / (name + ".png")).string(),
+             game.path().string()});
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        return std::pair{nlohmann::json::parse(test::readText(work / (name + ".json"))),
+                         test::readScreenshot(work / (name + ".png"))};
+    };
+    const auto [plainState, plainShot] = play("plain", "100 move 20 20\n");
+    const auto [shownState, shownShot] = play("shown", "100 move 20 20\n102 pad back down\n");
+    EXPECT_EQ(shownState, plainState);
+    ASSERT_TRUE(plainShot && shownShot);
+    EXPECT_TRUE(redPixels(*plainShot, 0, 400).empty());
+
+    struct Name {
+        int centreX, centreY;
+    };
+    for (Name n : {Name{250, 200}, Name{470, 120}}) {  // the door's centre, the lamp's
+        const Box box = redPixels(*shownShot, n.centreY - 20, n.centreY + 20);
+        ASSERT_FALSE(box.empty()) << n.centreX;
+        EXPECT_LE(std::abs((box.left + box.right) - 2 * n.centreX), 16) << box.left << ".." << box.right;
+        EXPECT_LE(std::abs((box.top + box.bottom) - 2 * n.centreY), 12) << box.top << ".." << box.bottom;
+    }
+}
+
 }  // namespace
 }  // namespace tessaly

@@ -21,6 +21,8 @@ TEST(Letterbox, FitsKeepingAspectAndCentres) {
         {600, 1000, 640, 480, {0, 275, 600, 450}},     // smaller than the game: scaled down
         {1600, 1000, 640, 400, {160, 100, 1280, 800}}, // two and a half: twice
         {640, 480, 640, 480, {0, 0, 640, 480}},
+        {641, 479, 640, 480, {1, 0, 639, 479}},       // a pixel short: scaled down smoothly
+        {1000, 300, 640, 480, {300, 0, 400, 300}},     // wide and low: bars left and right
         {1280, 800, 640, 400, {0, 0, 1280, 800}},
         {0, 480, 640, 480, {0, 0, 0, 0}},
     };

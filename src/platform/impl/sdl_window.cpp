@@ -4,12 +4,16 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <unordered_map>
 #include <utility>
 
 #include "platform/impl/gl_canvas.h"
 #include "platform/impl/input_text.h"
 #include "platform/impl/key_codes.h"
+#include "platform/impl/native_window_size.h"
 #include "platform/impl/output_area.h"
 #include "platform/window.h"
 #include "world/text.h"
@@ -39,6 +43,154 @@ int buttonFor(Uint8 sdlButton) {
     return found == buttons.end() ? 0 : found->second;
 }
 
+// SDL's controller buttons to ours; the triggers are axes and are translated apart.
+const std::unordered_map<int, PadButton>& padButtons() {
+    static const std::unordered_map<int, PadButton> table = {
+        {SDL_CONTROLLER_BUTTON_A, PadButton::a},
+        {SDL_CONTROLLER_BUTTON_B, PadButton::b},
+        {SDL_CONTROLLER_BUTTON_X, PadButton::x},
+        {SDL_CONTROLLER_BUTTON_Y, PadButton::y},
+        {SDL_CONTROLLER_BUTTON_START, PadButton::start},
+        {SDL_CONTROLLER_BUTTON_BACK, PadButton::back},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, PadButton::leftShoulder},
+        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, PadButton::rightShoulder},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, PadButton::dpUp},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, PadButton::dpDown},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, PadButton::dpLeft},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PadButton::dpRight},
+    };
+    return table;
+}
+
+// A trigger is pressed past half its travel and released below a quarter, so one
+// resting near the middle does not chatter.
+constexpr int kTriggerPress = 16384, kTriggerRelease = 8192;
+
+// The mappings a player adds for a controller SDL does not know, one line each as in
+// SDL's database; SDL itself also reads SDL_GAMECONTROLLERCONFIG and
+// SDL_GAMECONTROLLERCONFIG_FILE.
+std::filesystem::path playerMappingsFile() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    std::filesystem::path folder;
+    if (config && *config)
+        folder = config;
+    else if (home && *home)
+        folder = std::filesystem::path(home) / ".config";
+    else
+        return {};
+    return folder / "tessaly" / "gamecontrollerdb.txt";
+}
+
+// The controllers plugged in, their sticks and triggers as last reported.
+class Controllers {
+public:
+    ~Controllers() {
+        for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
+        if (started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
+
+    void start() {
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;  // played without controllers
+        started_ = true;
+        const std::filesystem::path mappings = playerMappingsFile();
+        std::error_code ec;
+        if (!mappings.empty() && std::filesystem::is_regular_file(mappings, ec))
+            SDL_GameControllerAddMappingsFromFile(mappings.string().c_str());
+        // Controllers already plugged in arrive as "added" events like later ones.
+    }
+
+    // True when the event was a controller's.
+    bool take(const SDL_Event& event, std::vector<InputEvent>& out) {
+        switch (event.type) {
+            case SDL_CONTROLLERDEVICEADDED:
+                if (SDL_GameController* controller = SDL_GameControllerOpen(event.cdevice.which))
+                    pads_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller))] = {controller};
+                return true;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                unplugged(event.cdevice.which, out);
+                return true;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP: {
+                auto found = padButtons().find(event.cbutton.button);
+                if (found != padButtons().end())
+                    out.push_back(buttonEvent(found->second, event.type == SDL_CONTROLLERBUTTONDOWN));
+                return true;
+            }
+            case SDL_CONTROLLERAXISMOTION:
+                axis(event.caxis, out);
+                return true;
+            default:
+                return false;
+        }
+    }
+
+private:
+    struct Pad {
+        SDL_GameController* controller = nullptr;
+        int axes[SDL_CONTROLLER_AXIS_MAX] = {};
+        bool triggers[2] = {};
+    };
+
+    static InputEvent buttonEvent(PadButton button, bool down) {
+        InputEvent e;
+        e.kind = down ? InputKind::padDown : InputKind::padUp;
+        e.button = static_cast<int>(button);
+        return e;
+    }
+
+    static InputEvent stickEvent(PadStick stick, int x, int y) {
+        InputEvent e;
+        e.kind = InputKind::padStick;
+        e.button = static_cast<int>(stick);
+        e.x = x;
+        e.y = y;
+        return e;
+    }
+
+    void axis(const SDL_ControllerAxisEvent& motion, std::vector<InputEvent>& out) {
+        auto found = pads_.find(motion.which);
+        if (found == pads_.end() || motion.axis >= SDL_CONTROLLER_AXIS_MAX) return;
+        Pad& pad = found->second;
+        pad.axes[motion.axis] = motion.value;
+        switch (motion.axis) {
+            case SDL_CONTROLLER_AXIS_LEFTX:
+            case SDL_CONTROLLER_AXIS_LEFTY:
+                out.push_back(stickEvent(PadStick::left, pad.axes[SDL_CONTROLLER_AXIS_LEFTX],
+                                         pad.axes[SDL_CONTROLLER_AXIS_LEFTY]));
+                break;
+            case SDL_CONTROLLER_AXIS_RIGHTX:
+            case SDL_CONTROLLER_AXIS_RIGHTY:
+                out.push_back(stickEvent(PadStick::right, pad.axes[SDL_CONTROLLER_AXIS_RIGHTX],
+                                         pad.axes[SDL_CONTROLLER_AXIS_RIGHTY]));
+                break;
+            default: {
+                const bool left = motion.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT;
+                bool& pressed = pad.triggers[left ? 0 : 1];
+                const bool now = pressed ? motion.value >= kTriggerRelease : motion.value >= kTriggerPress;
+                if (now != pressed)
+                    out.push_back(buttonEvent(left ? PadButton::leftTrigger : PadButton::rightTrigger, now));
+                pressed = now;
+            }
+        }
+    }
+
+    // A controller pulled out lets go of its sticks and of the held Back button, so
+    // the pointer does not drift on and no name display sticks.
+    void unplugged(SDL_JoystickID id, std::vector<InputEvent>& out) {
+        auto found = pads_.find(id);
+        if (found == pads_.end()) return;
+        SDL_GameControllerClose(found->second.controller);
+        pads_.erase(found);
+        out.push_back(stickEvent(PadStick::left, 0, 0));
+        out.push_back(stickEvent(PadStick::right, 0, 0));
+        out.push_back(buttonEvent(PadButton::back, false));
+    }
+
+    bool started_ = false;
+    std::map<SDL_JoystickID, Pad> pads_;
+};
+
 class SdlWindow final : public Window {
 public:
     SdlWindow(const WindowSettings& settings) : settings_(settings), start_(std::chrono::steady_clock::now()) {}
@@ -53,8 +205,11 @@ public:
     double now() const override;
     int refreshRate() const override;
     bool vsyncActive() const override { return vsync_; }
+    bool fullScreen() const override { return fullScreen_; }
 
 private:
+    bool measure();
+    bool changesSize(const SDL_Event& event) const;
     PixelRect outputArea() const;
     PixelPoint toBackBuffer(int x, int y) const;
     void translate(const SDL_Event& event, std::vector<InputEvent>& events) const;
@@ -68,6 +223,9 @@ private:
     SDL_GLContext context_ = nullptr;
     std::unique_ptr<WindowCanvas> canvas_;
     bool vsync_ = false;
+    Controllers controllers_;
+    NativeWindowSize size_;    // what the window really is, never what was asked for
+    bool fullScreen_ = false;  // the window covers its display
 };
 
 SdlWindow::~SdlWindow() {
@@ -96,6 +254,7 @@ bool SdlWindow::open(std::string& error) {
         return false;
     }
     videoStarted_ = true;
+    if (s.controllers) controllers_.start();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -138,20 +297,61 @@ bool SdlWindow::open(std::string& error) {
 
     CanvasOutput output;
     output.swap = [window = window_] { SDL_GL_SwapWindow(window); };
-    if (!s.headless)
-        output.drawableSize = [window = window_](int& w, int& h) { SDL_GL_GetDrawableSize(window, &w, &h); };
+    if (!s.headless) {
+        measure();
+        // The canvas belongs to this window and goes first.
+        output.drawableSize = [this](int& w, int& h) {
+            w = size_.pixelWidth;
+            h = size_.pixelHeight;
+        };
+    }
     canvas_ = createGlCanvas(SDL_GL_GetProcAddress, s.backBufferWidth, s.backBufferHeight, std::move(output), error);
     return canvas_ != nullptr;
 }
 
-PixelRect SdlWindow::outputArea() const {
-    if (settings_.headless) return {0, 0, settings_.backBufferWidth, settings_.backBufferHeight};
-    int width = 0, height = 0;
-    SDL_GetWindowSize(window_, &width, &height);
-    return letterbox(width, height, settings_.backBufferWidth, settings_.backBufferHeight);
+// The window's real size, and whether it covers its display: a window manager may
+// refuse or delay full screen, and the user or the display may change the size.
+// True when the size changed.
+bool SdlWindow::measure() {
+    const NativeWindowSize before = size_;
+    size_ = nativeWindowSize(window_);
+    SDL_Rect display{};
+    const int index = SDL_GetWindowDisplayIndex(window_);
+    fullScreen_ = index >= 0 && SDL_GetDisplayBounds(index, &display) == 0 && size_.width >= display.w &&
+                  size_.height >= display.h;
+    return size_.pixelWidth != before.pixelWidth || size_.pixelHeight != before.pixelHeight;
 }
 
+bool SdlWindow::changesSize(const SDL_Event& event) const {
+    if (settings_.headless) return false;
+    if (event.type == SDL_DISPLAYEVENT) return true;
+    if (event.type != SDL_WINDOWEVENT) return false;
+    switch (event.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_EXPOSED:
+            return true;
+        default:
+            return false;
+    }
+}
+
+PixelRect SdlWindow::outputArea() const {
+    if (settings_.headless) return {0, 0, settings_.backBufferWidth, settings_.backBufferHeight};
+    return letterbox(size_.pixelWidth, size_.pixelHeight, settings_.backBufferWidth, settings_.backBufferHeight);
+}
+
+// Mouse positions come in window units, which high-density displays draw with more
+// pixels each.
 PixelPoint SdlWindow::toBackBuffer(int x, int y) const {
+    if (!settings_.headless && size_.width > 0 && size_.height > 0) {
+        x = int(int64_t(x) * size_.pixelWidth / size_.width);
+        y = int(int64_t(y) * size_.pixelHeight / size_.height);
+    }
     return windowToBackBuffer(outputArea(), settings_.backBufferWidth, settings_.backBufferHeight, x, y);
 }
 
@@ -160,9 +360,9 @@ std::vector<InputEvent> SdlWindow::pollEvents() {
     SDL_Event event;
     bool contentLost = false;
     while (SDL_PollEvent(&event)) {
-        contentLost = contentLost || (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                                                                        event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED));
-        if (takeFullScreenToggle(event)) continue;
+        const bool exposed = event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED;
+        if (changesSize(event) && (measure() || exposed)) contentLost = true;
+        if (takeFullScreenToggle(event) || controllers_.take(event, events)) continue;
         translate(event, events);
     }
     // Frames are presented only when they change: what the window lost is shown again
@@ -181,16 +381,20 @@ bool SdlWindow::takeFullScreenToggle(const SDL_Event& event) {
     return true;
 }
 
+// The switch goes by what the window became, not by what was last asked: after a
+// refused full-screen request the next Alt+Enter asks again (a window manager that is
+// only slow then gets the request twice, which leaves full screen on).
 void SdlWindow::toggleFullScreen() {
-    if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+    const bool asked = SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (fullScreen_ || asked) {
         SDL_SetWindowFullscreen(window_, 0);
         SDL_SetWindowBordered(window_, SDL_TRUE);
         SDL_SetWindowResizable(window_, SDL_TRUE);
         SDL_SetWindowSize(window_, settings_.clientWidth, settings_.clientHeight);
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    } else {
-        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
+    if (!fullScreen_) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (measure()) canvas_->showAgain();
 }
 
 void SdlWindow::translate(const SDL_Event& event, std::vector<InputEvent>& events) const {
@@ -252,7 +456,11 @@ void SdlWindow::setTitle(const std::string& title) { SDL_SetWindowTitle(window_,
 
 void SdlWindow::setMousePosition(int x, int y) {
     if (settings_.headless) return;
-    const PixelPoint p = backBufferToWindow(outputArea(), settings_.backBufferWidth, settings_.backBufferHeight, x, y);
+    PixelPoint p = backBufferToWindow(outputArea(), settings_.backBufferWidth, settings_.backBufferHeight, x, y);
+    if (size_.pixelWidth > 0 && size_.pixelHeight > 0) {
+        p.x = int(int64_t(p.x) * size_.width / size_.pixelWidth);
+        p.y = int(int64_t(p.y) * size_.height / size_.pixelHeight);
+    }
     SDL_WarpMouseInWindow(window_, p.x, p.y);
 }
 
