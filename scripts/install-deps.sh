@@ -13,6 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
   libfreetype-dev fonts-dejavu-core
+  libglu1-mesa-dev liblzma-dev
   zip unzip
   xvfb
 )

@@ -26,7 +26,6 @@ protected:
         g.cutscenes[0].script = startScript;
         g.addMedia(build::Archive::movie, "clip", "avi", test::readText(work.path() / "clip.avi"));
         g.addMedia(build::Archive::movie, "broken", "avi", "RIFF....AVI this is not a movie");
-        g.addMedia(build::Archive::movie, "intro", "swf", "FWS");
         ASSERT_EQ(g.writeGameFolder(game.path()), std::nullopt);
     }
 
@@ -68,17 +67,12 @@ TEST_F(VideoRun, TheMovieShowsAtItsPlaceWaitsItsCountedTimeAndCloses) {
     EXPECT_EQ(state["numbers"]["after"]["value"], 1);
 }
 
-TEST_F(VideoRun, AFileThatCannotBePlayedAndFlashMoviesAreLoggedOnce) {
+TEST_F(VideoRun, AFileThatCannotBePlayedIsLogged) {
     writeGame({"setnum (after; 1)"});
-    nlohmann::json state = run(5, {"--exec", "playvideo (broken)", "--exec", "playswf (intro; 0; 0; 10; 10)",
-                                   "--exec", "playswf (INTRO)", "--exec", "playswf (missing)"});
+    nlohmann::json state = run(5, {"--exec", "playvideo (broken)", "--exec", "playvideo (missing)"});
     EXPECT_EQ(state["audio"]["video"], "");
     const std::string log = test::readText(work.path() / "log.txt");
     EXPECT_NE(log.find("Video broken.avi cannot be played"), std::string::npos) << log;
-    const std::string flash = "Flash movie intro cannot be played on this system.";
-    const size_t first = log.find(flash);
-    EXPECT_NE(first, std::string::npos) << log;
-    EXPECT_EQ(log.find(flash, first + 1), std::string::npos) << "once per name";
     EXPECT_EQ(log.find("missing"), std::string::npos);
 }
 

@@ -1,0 +1,53 @@
+// Movie sound: event sounds (DefineSound, started by frames) and the root timeline's
+// streaming sound, decoded to samples and fed to the audio service. PCM and ADPCM are
+// decoded here; MP3 sound is not played (one log line).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/flash/swf_types.h"
+
+namespace tessaly::swf {
+
+// Interleaved samples in -1..1; nullopt for a format that is not decoded here.
+std::optional<std::vector<float>> decodeSound(const SoundFormat& format, std::span<const uint8_t> data);
+
+class MovieSound {
+public:
+    MovieSound(AudioService* audio, std::function<void(const std::string&)> logOnce)
+        : audio_(audio), logOnce_(std::move(logOnce)) {}
+    ~MovieSound() { stopAll(); }
+    MovieSound(const MovieSound&) = delete;
+    MovieSound& operator=(const MovieSound&) = delete;
+
+    void start(uint16_t id, const Sound& sound, const StartSound& how);
+    void streamBlock(const SoundFormat& format, std::span<const uint8_t> block);
+    // One game step: sounds whose samples have all been heard are released.
+    void step();
+    void stopAll();
+
+    // Channels that play (event sounds, and the stream while it has samples).
+    size_t playingChannels() const { return events_.size() + (stream_ ? 1 : 0); }
+
+private:
+    struct Playing {
+        uint16_t id;
+        AudioHandle handle;
+        double stepsLeft;
+    };
+    AudioHandle openFed(const SoundFormat& format, const std::vector<float>& samples, double& steps);
+
+    AudioService* audio_;
+    std::function<void(const std::string&)> logOnce_;
+    std::vector<Playing> events_;
+    std::map<uint16_t, std::vector<float>> decoded_;
+    AudioHandle stream_ = 0;
+    double streamStepsLeft_ = 0;
+};
+
+}  // namespace tessaly::swf
