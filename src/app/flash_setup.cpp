@@ -2,6 +2,7 @@
 
 #include "data/image_decode.h"
 #include "platform/flash/flash_player.h"
+#include "platform/impl/ffmpeg_mp3.h"
 #include "platform/impl/glu_tessellator.h"
 #include "world/lookup.h"
 
@@ -27,6 +28,7 @@ std::unique_ptr<FlashService> makeFlashPlayer(Engine& engine, AudioService* audi
     };
     setup.log = [&engine](const std::string& line) { consoleLog(engine, std::string(1, kEngineMark) + line); };
     setup.audio = audio;
+    setup.mp3 = makeFfmpegMp3;
     // Text fields use the system's device font: DejaVu Sans of fonts-dejavu-core.
     setup.deviceFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     return std::make_unique<FlashPlayer>(std::move(setup));

@@ -12,6 +12,7 @@
 #include "data/image_decode.h"
 #include "flash/swf_writer.h"
 #include "platform/flash/flash_player.h"
+#include "platform/impl/ffmpeg_mp3.h"
 #include "platform/impl/glu_tessellator.h"
 
 namespace tessaly::test {
@@ -50,6 +51,7 @@ struct PlayerWithLog {
         s.tessellator = makeGluTessellator();
         s.decoders = pictureDecoders();
         s.log = [&log](const std::string& line) { log.push_back(line); };
+        s.mp3 = makeFfmpegMp3;
         return s;
     }
 

@@ -2,6 +2,12 @@
 // service (the silent one: same channels, no output).
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <cmath>
+
 #include "flash/flash_fixture.h"
 #include "platform/flash/flash_sound.h"
 #include "platform/impl/silent_audio.h"
@@ -90,7 +96,7 @@ TEST(FlashSound, AnEventSoundHoldsAChannelForItsLengthAndStopEndsIt) {
     EXPECT_TRUE(p.log.empty());
 }
 
-TEST(FlashSound, TheStreamFollowsTheFramesAndMp3IsLoggedOnce) {
+TEST(FlashSound, TheStreamFollowsTheFramesAndOtherCodecsAreLoggedOnce) {
     SwfWriter w(100, 100, 10);
     w.soundStreamHead(3, 1, true, false, 1102);  // 11025 Hz: a tenth of a second a frame
     for (int i = 0; i < 3; ++i) {
@@ -107,20 +113,91 @@ TEST(FlashSound, TheStreamFollowsTheFramesAndMp3IsLoggedOnce) {
     for (int i = 0; i < 6; ++i) p.sounding.advanceStep();
     EXPECT_EQ(p.sounding.soundChannels(), 0u);
 
-    SwfWriter mp3(100, 100, 10);
-    mp3.sound(4, 2, 3, true, true, 1152, {0, 0, 0xFF, 0xFB, 0x90, 0x00});
-    mp3.startSound(4);
-    mp3.showFrame();
-    mp3.startSound(4);
-    mp3.showFrame();
-    mp3.end();
-    p.play(mp3.fws());
+    SwfWriter nellymoser(100, 100, 10);
+    nellymoser.sound(4, 6, 3, true, false, 256, std::vector<uint8_t>(64, 0x11));
+    nellymoser.startSound(4);
+    nellymoser.showFrame();
+    nellymoser.startSound(4);
+    nellymoser.showFrame();
+    nellymoser.end();
+    p.play(nellymoser.fws());
     p.sounding.advanceStep();
     p.sounding.advanceStep();
     p.sounding.advanceStep();
     p.sounding.advanceStep();
     p.sounding.advanceStep();
-    EXPECT_EQ(p.log, (std::vector<std::string>{"Flash movie test.swf: its MP3 and other compressed sounds are not played."}));
+    EXPECT_EQ(p.log, (std::vector<std::string>{
+                         "Flash movie test.swf: its sounds in compressed formats other than MP3 are not played."}));
+}
+
+// Half a second of a 440 Hz tone, encoded as MP3 frames at 22050 Hz mono.
+std::optional<std::vector<uint8_t>> mp3Tone() {
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MP3);
+    if (!codec) return std::nullopt;
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    c->sample_rate = 22050;
+    c->bit_rate = 64000;
+    av_channel_layout_default(&c->ch_layout, 1);
+    c->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16P;
+    std::vector<uint8_t> out;
+    if (avcodec_open2(c, codec, nullptr) == 0) {
+        AVFrame* frame = av_frame_alloc();
+        AVPacket* packet = av_packet_alloc();
+        auto drain = [&] {
+            while (avcodec_receive_packet(c, packet) == 0) {
+                out.insert(out.end(), packet->data, packet->data + packet->size);
+                av_packet_unref(packet);
+            }
+        };
+        for (int done = 0; done < 11025; done += c->frame_size) {
+            frame->nb_samples = c->frame_size;
+            frame->format = c->sample_fmt;
+            av_channel_layout_copy(&frame->ch_layout, &c->ch_layout);
+            av_frame_get_buffer(frame, 0);
+            for (int i = 0; i < c->frame_size; ++i) {
+                const double v = 0.5 * std::sin(2 * M_PI * 440 * (done + i) / 22050.0);
+                if (c->sample_fmt == AV_SAMPLE_FMT_FLTP) reinterpret_cast<float*>(frame->data[0])[i] = float(v);
+                else reinterpret_cast<int16_t*>(frame->data[0])[i] = int16_t(v * 32767);
+            }
+            avcodec_send_frame(c, frame);
+            drain();
+            av_frame_unref(frame);
+        }
+        avcodec_send_frame(c, nullptr);
+        drain();
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+    }
+    avcodec_free_context(&c);
+    return out;
+}
+
+TEST(FlashSound, Mp3SoundsAreDecodedAndPlayed) {
+    const std::optional<std::vector<uint8_t>> tone = mp3Tone();
+    if (!tone || tone->empty()) GTEST_SKIP() << "no MP3 encoder";
+    const std::unique_ptr<swf::CompressedSound> decoder = makeFfmpegMp3();
+    ASSERT_TRUE(decoder);
+    const std::vector<float> samples = decoder->decode(*tone, 1);
+    EXPECT_GT(samples.size(), 10000u);
+    EXPECT_LT(samples.size(), 14000u);
+    double energy = 0;
+    for (float s : samples) energy += double(s) * s;
+    EXPECT_GT(std::sqrt(energy / double(samples.size())), 0.2) << "a tone of amplitude 0.5 (0.35 root mean square) after the encoder's delay";
+
+    std::vector<uint8_t> body(tone->size() + 2, 0);  // first two bytes: no samples to skip
+    std::copy(tone->begin(), tone->end(), body.begin() + 2);
+    SwfWriter w(100, 100, 10);
+    w.sound(4, 2, 2, true, false, 11025, body);
+    w.startSound(4);
+    w.showFrame();
+    w.showFrame();
+    w.end();
+    SoundPlayer p;
+    p.play(w.fws());
+    EXPECT_EQ(p.sounding.soundChannels(), 1u);
+    for (int i = 0; i < 30; ++i) p.sounding.advanceStep();
+    EXPECT_EQ(p.sounding.soundChannels(), 0u) << "half a second and the encoder's padding";
+    EXPECT_TRUE(p.log.empty());
 }
 
 }  // namespace

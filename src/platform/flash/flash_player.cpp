@@ -59,7 +59,7 @@ bool FlashPlayer::startBytes(std::span<const uint8_t> bytes, const std::string& 
     name_ = name;
     movie_ = std::make_unique<Movie>(std::move(*movie));
     if (!movie_->problem.empty()) logOnce("problem", "Flash movie " + name_ + " ends early: " + movie_->problem + ".");
-    sound_ = std::make_unique<MovieSound>(setup_.audio, [this](const std::string& what) {
+    sound_ = std::make_unique<MovieSound>(setup_.audio, setup_.mp3, [this](const std::string& what) {
         logOnce("sound:" + what, "Flash movie " + name_ + ": " + what + ".");
     });
     root_ = std::make_shared<TimelinePlayer>(*movie_, movie_->root, false);

@@ -27,6 +27,7 @@ struct FlashPlayerSetup {
     // Receives the player's log lines (a movie cut short, actions it skips).
     std::function<void(const std::string&)> log;
     AudioService* audio = nullptr;  // null: movies play without sound
+    swf::Mp3Decoders mp3;           // unset: MP3 sound is not played
     // The TrueType font text fields are drawn with; empty: they are not drawn.
     std::filesystem::path deviceFont;
 };

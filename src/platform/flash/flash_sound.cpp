@@ -104,6 +104,26 @@ AudioHandle MovieSound::openFed(const SoundFormat& format, const std::vector<flo
     return handle;
 }
 
+std::optional<std::vector<float>> MovieSound::decoded(const SoundFormat& format, std::span<const uint8_t> data,
+                                                      bool stream) {
+    if (format.format != 2) return decodeSound(format, data);
+    if (!mp3_) return std::nullopt;
+    // MP3 sounds start with the samples to skip; stream blocks also with their count.
+    const size_t header = stream ? 4 : 2;
+    if (data.size() < header) return std::vector<float>{};
+    std::unique_ptr<CompressedSound> own;
+    CompressedSound* decoder = nullptr;
+    if (stream) {
+        if (!streamMp3_) streamMp3_ = mp3_();
+        decoder = streamMp3_.get();
+    } else {
+        own = mp3_();
+        decoder = own.get();
+    }
+    if (!decoder) return std::nullopt;
+    return decoder->decode(data.subspan(header), format.stereo ? 2 : 1);
+}
+
 void MovieSound::start(uint16_t id, const Sound& sound, const StartSound& how) {
     if (how.stop) {
         std::erase_if(events_, [&](const Playing& p) {
@@ -116,9 +136,9 @@ void MovieSound::start(uint16_t id, const Sound& sound, const StartSound& how) {
         return;
     auto found = decoded_.find(id);
     if (found == decoded_.end()) {
-        std::optional<std::vector<float>> samples = decodeSound(sound.format, sound.data);
+        std::optional<std::vector<float>> samples = decoded(sound.format, sound.data, false);
         if (!samples) {
-            logOnce_("its MP3 and other compressed sounds are not played");
+            logOnce_("its sounds in compressed formats other than MP3 are not played");
             return;
         }
         found = decoded_.emplace(id, std::move(*samples)).first;
@@ -135,9 +155,9 @@ void MovieSound::start(uint16_t id, const Sound& sound, const StartSound& how) {
 }
 
 void MovieSound::streamBlock(const SoundFormat& format, std::span<const uint8_t> block) {
-    std::optional<std::vector<float>> samples = decodeSound(format, block);
+    std::optional<std::vector<float>> samples = decoded(format, block, true);
     if (!samples) {
-        logOnce_("its MP3 and other compressed sounds are not played");
+        logOnce_("its sounds in compressed formats other than MP3 are not played");
         return;
     }
     if (!audio_ || samples->empty()) return;
