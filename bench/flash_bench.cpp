@@ -5,6 +5,7 @@
 //
 //   tessaly_bench_flash [SECONDS] [REPEATS]
 //   tessaly_bench_flash --minimal WIDTH HEIGHT FPS SECONDS   (the minimal program)
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,13 +28,16 @@ using namespace tessaly;
 
 namespace {
 
-// A closed star of `edges` straight edges whose points alternate between two radii.
-swf::Shape star(int edges) {
+// A closed outline of `edges` straight edges: a star whose points alternate between two
+// radii (the worst case: about a thousand edges cross each sweep line), or a circle with
+// a small ripple, like a detailed coastline (a few edges cross each sweep line).
+swf::Shape outline(int edges, bool star) {
     swf::Shape shape;
     shape.fills.resize(1);
     swf::ShapePath path{0, 1, 0, {}};
     auto at = [&](int i) {
-        const double angle = 2 * M_PI * i / edges, radius = i % 2 ? 4000 : 6000;
+        const double angle = 2 * M_PI * i / edges;
+        const double radius = star ? (i % 2 ? 4000 : 6000) : 5000 + 40 * std::sin(angle * 97) + 15 * std::sin(angle * 1013);
         return swf::Point{radius * std::cos(angle), radius * std::sin(angle)};
     };
     for (int i = 0; i < edges; ++i) {
@@ -44,16 +48,23 @@ swf::Shape star(int edges) {
     return shape;
 }
 
-double tessellationMs(int edges, int repeats) {
-    const swf::Shape shape = star(edges);
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// CPU time of this thread (the machine may be shared; wall time would count the others).
+double tessellationMs(int edges, bool star, int repeats) {
+    const swf::Shape shape = outline(edges, star);
     std::vector<double> times;
     for (int r = 0; r < repeats; ++r) {
         const auto tessellator = makeGluTessellator();
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadCpuMs();
         const swf::ShapeMesh mesh = swf::buildMesh(shape, 0.3, *tessellator);
-        const auto end = std::chrono::steady_clock::now();
+        const double end = threadCpuMs();
         if (mesh.fills.empty()) return -1;
-        times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        times.push_back(end - start);
     }
     return bench::median(times);
 }
@@ -82,7 +93,7 @@ std::string animatedMovie() {
 }
 
 GameBuilder flashGame() {
-    GameBuilder g = bench::roomGame("640x480", 640, 480);
+    GameBuilder g = bench::roomGame("640", 640, 480);
     g.cutscenes[0].script.push_back("playswf (anim)");
     g.addMedia(build::Archive::movie, "anim", "swf", animatedMovie());
     return g;
@@ -107,7 +118,9 @@ int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::clamp(std::atof(argv[1]), 1.0, 600.0) : 6.0;
     const int repeats = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 20) : 3;
 
-    std::printf("tessellating one shape of 10,000 edges: %.2f ms (median of 5)\n", tessellationMs(10000, 5));
+    std::printf("tessellating one shape of 10,000 edges once, CPU, median of 5: rippled circle %.2f ms, star %.2f ms\n",
+                tessellationMs(10000, false, 5), tessellationMs(10000, true, 5));
+    std::fflush(stdout);  // before the measured runs fork
 
     const fs::path work = fs::temp_directory_path() / ("tessaly_bench_flash_" + std::to_string(getpid()));
     fs::create_directories(work);

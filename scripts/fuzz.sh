@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz/ and runs one of them:
 #   bash scripts/fuzz.sh TARGET [SECONDS]
-# TARGET: reader, image_decoders, script, save or sound_files. One process, niced; the
+# TARGET: reader, image_decoders, script, save, sound_files or flash. One process, niced; the
 # corpus grows in build-fuzz/corpus/TARGET (the seeds are only read), findings land in
 # build-fuzz/artifacts/TARGET/, the log in build-fuzz/logs/TARGET.log.
 set -euo pipefail
@@ -16,6 +16,7 @@ case $target in
   script) seeds=(fuzz/corpus/script) max_len=140000 ;;
   save) seeds=(fuzz/corpus/save) max_len=16384 ;;
   sound_files) seeds=(fuzz/corpus/sound_files) max_len=16384 ;;
+  flash) seeds=(fuzz/corpus/flash) max_len=65536 ;;
   *) echo "fuzz.sh: unknown target '$target'" >&2; exit 2 ;;
 esac
 

@@ -46,6 +46,8 @@ public:
     int frame() const override;
     int frameCount() const override;
     bool playing() const override;
+    // The textures made on the canvas are released on it when the movie stops: the
+    // canvas must outlive the movie.
     void draw(Canvas& canvas, const RectF& rect) override;
     void pointer(double u, double v, FlashPointer kind) override;
 
