@@ -64,6 +64,16 @@ INSTANTIATE_TEST_SUITE_P(Flash, Containers,
                                            ContainerCase{"lzma", &SwfWriter::zws}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(FlashReader, AnLzmaMovieStatingAHugeDictionaryReadsWithOneOfItsOwnSize) {
+    std::vector<uint8_t> bytes = threeFrames().zws();
+    for (size_t i = 13; i < 17; ++i) bytes[i] = 0xFF;  // dictionary size of the LZMA properties
+    std::string error;
+    const std::optional<Movie> movie = read(bytes, error);
+    ASSERT_TRUE(movie) << error;
+    EXPECT_EQ(movie->problem, "");
+    EXPECT_EQ(movie->root.frames.size(), 3u);
+}
+
 TEST(FlashReader, ReadsEveryVersionFromOneToTen) {
     for (int version = 1; version <= 10; ++version) {
         std::string error;

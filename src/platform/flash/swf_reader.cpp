@@ -27,6 +27,11 @@ std::optional<std::vector<uint8_t>> inflateLzma(std::span<const uint8_t> propert
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
     if (lzma_properties_decode(&filters[0], nullptr, properties.data(), properties.size()) != LZMA_OK)
         return std::nullopt;
+    // The file states the dictionary size (up to 4 GB), and the decoder allocates it at
+    // once; nothing can refer further back than the movie's own length.
+    auto* options = static_cast<lzma_options_lzma*>(filters[0].options);
+    options->dict_size = static_cast<uint32_t>(
+        std::clamp<size_t>(std::min<size_t>(options->dict_size, wanted), LZMA_DICT_SIZE_MIN, kMaxMovieBytes));
     lzma_stream stream = LZMA_STREAM_INIT;
     const lzma_ret started = lzma_raw_decoder(&stream, filters);
     free(filters[0].options);
