@@ -14,6 +14,8 @@ constexpr double kStepsPerSecond = 50;
 constexpr int kMaxLoops = 64;
 // Samples decoded from one sound at most (about 6 minutes of 44.1 kHz stereo).
 constexpr size_t kMaxSamples = size_t{32} << 20;
+// Samples of all the decoded event sounds of a movie at most.
+constexpr size_t kMaxDecodedSamples = size_t{64} << 20;
 
 constexpr std::array<int, 89> kStepSizes = {
     7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
@@ -139,6 +141,11 @@ void MovieSound::start(uint16_t id, const Sound& sound, const StartSound& how) {
         std::optional<std::vector<float>> samples = decoded(sound.format, sound.data, false);
         if (!samples) {
             logOnce_("its sounds in compressed formats other than MP3 are not played");
+            return;
+        }
+        decodedSamples_ += samples->size();
+        if (decodedSamples_ > kMaxDecodedSamples) {
+            logOnce_("its sounds beyond 256 MB of samples are not played");
             return;
         }
         found = decoded_.emplace(id, std::move(*samples)).first;

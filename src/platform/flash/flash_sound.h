@@ -61,6 +61,7 @@ private:
     std::function<void(const std::string&)> logOnce_;
     std::vector<Playing> events_;
     std::map<uint16_t, std::vector<float>> decoded_;
+    size_t decodedSamples_ = 0;
     AudioHandle stream_ = 0;
     double streamStepsLeft_ = 0;
 };

@@ -17,11 +17,15 @@ namespace {
 // The largest number of frames a timeline keeps: a frame costs a vector even when
 // empty, and a lying ShowFrame run must not cost unbounded memory.
 constexpr size_t kMaxFrames = 1u << 16;
+// Decoded bitmaps of one movie at most: a few kilobytes of packed data can stand for a
+// large picture, and a movie may hold many.
+constexpr size_t kMaxBitmapBytes = size_t{512} << 20;
 
 struct Reading {
     Movie& movie;
     const PictureDecoders& decoders;
     std::vector<uint8_t> jpegTables;
+    size_t bitmapBytes = 0;
 };
 
 struct TagContext {
@@ -266,7 +270,13 @@ void onJpegTables(TagContext& c, BitReader& in, uint16_t) {
 void onDefineBits(TagContext& c, BitReader& in, uint16_t code) {
     const uint16_t id = in.u16();
     std::optional<Bitmap> bitmap = readBitmapTag(in, code, c.reading.jpegTables, c.reading.decoders);
-    if (bitmap) define(c, id, std::move(*bitmap));
+    if (!bitmap) return;
+    c.reading.bitmapBytes += bitmap->rgba.size();
+    if (c.reading.bitmapBytes > kMaxBitmapBytes) {
+        c.problem = "brings more than 512 MB of pictures";
+        return;
+    }
+    define(c, id, std::move(*bitmap));
 }
 
 void onSetBackground(TagContext& c, BitReader& in, uint16_t) {
