@@ -1,5 +1,6 @@
 #include "platform/flash/flash_player.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -15,8 +16,10 @@ namespace {
 // Frames the step clock may owe at once; a long stall does not replay a whole movie in
 // one step.
 constexpr double kMaxFramesPerStep = 8;
-// Actions run per tick at most: a frame that jumps to itself cannot hold the game.
-constexpr size_t kMaxActionsPerTick = 10000;
+// Action lists and single actions run per tick at most: frames that jump to each other
+// or lists of many thousand actions cannot hold the game.
+constexpr size_t kMaxActionListsPerTick = 10000;
+constexpr size_t kMaxActionsPerTick = 100000;
 // The largest movie file read.
 constexpr std::uintmax_t kMaxMovieFileBytes = std::uintmax_t{256} << 20;
 // Steps of the game clock in a second of movie time.
@@ -114,9 +117,10 @@ void FlashPlayer::logOnce(const std::string& key, const std::string& line) {
 
 void FlashPlayer::runEvents(FrameEvents& events) {
     // Actions may jump and so queue more actions; they run in the order queued.
-    for (size_t i = 0; i < events.actions.size() && i < kMaxActionsPerTick; ++i) {
+    size_t budget = kMaxActionsPerTick;
+    for (size_t i = 0; i < events.actions.size() && i < kMaxActionListsPerTick && budget > 0; ++i) {
         const std::shared_ptr<TimelinePlayer> target = events.actions[i].target.lock();
-        if (target) runActions(*target, *events.actions[i].actions, events);
+        if (target) runActions(*target, *events.actions[i].actions, events, budget);
     }
     for (const StartSound& how : events.sounds)
         if (const Sound* sound = movie_->find<Sound>(how.soundId)) sound_->start(how.soundId, *sound, how);
@@ -124,31 +128,45 @@ void FlashPlayer::runEvents(FrameEvents& events) {
         for (const std::vector<uint8_t>* block : events.streamBlocks) sound_->streamBlock(*movie_->streamFormat, *block);
 }
 
-void FlashPlayer::runActions(TimelinePlayer& target, const ActionList& actions, FrameEvents& events) {
+void FlashPlayer::runActions(TimelinePlayer& target, const ActionList& actions, FrameEvents& events,
+                             size_t& budget) {
+    // A jump costs the frames it replays (going back replays from the first).
+    auto jump = [&](int frame) {
+        const int before = target.frame();
+        target.gotoFrame(frame, events);
+        const int after = target.frame();
+        const size_t replayed = static_cast<size_t>(after < before ? after + 1 : after - before);
+        budget -= std::min(budget, replayed);
+    };
     for (const Action& action : actions) {
+        if (budget == 0) return;
+        --budget;
         switch (action.code) {
         case actionStop: target.setPlaying(false); break;
         case actionPlay: target.setPlaying(true); break;
         case actionNextFrame:
-            target.gotoFrame(target.frame() + 1, events);
+            jump(target.frame() + 1);
             target.setPlaying(false);
             break;
         case actionPreviousFrame:
-            target.gotoFrame(target.frame() - 1, events);
+            jump(target.frame() - 1);
             target.setPlaying(false);
             break;
-        case actionGotoFrame: target.gotoFrame(action.frame, events); break;
+        case actionGotoFrame: jump(action.frame); break;
         case actionGotoLabel: {
+            budget -= std::min(budget, static_cast<size_t>(target.frameCount()));  // the label search
             const int frame = target.labelFrame(action.label);
-            if (frame >= 0) target.gotoFrame(frame, events);
+            if (frame >= 0) jump(frame);
             break;
         }
         case actionGetUrl:
-            logOnce("getURL", "Flash movie " + name_ + ": getURL(" + action.label + ") is ignored.");
+            if (!logged_.count("getURL"))
+                logOnce("getURL", "Flash movie " + name_ + ": getURL(" + action.label + ") is ignored.");
             break;
         default:
-            logOnce("action", "Flash movie " + name_ + ": action " + hexByte(action.code) +
-                                  " and other script actions are skipped.");
+            if (!logged_.count("action"))
+                logOnce("action", "Flash movie " + name_ + ": action " + hexByte(action.code) +
+                                      " and other script actions are skipped.");
             break;
         }
     }

@@ -67,7 +67,8 @@ private:
 
     void tick();
     void runEvents(swf::FrameEvents& events);
-    void runActions(swf::TimelinePlayer& target, const swf::ActionList& actions, swf::FrameEvents& events);
+    void runActions(swf::TimelinePlayer& target, const swf::ActionList& actions, swf::FrameEvents& events,
+                    size_t& budget);
     void logOnce(const std::string& key, const std::string& line);
     const swf::ShapeMesh& meshFor(uint64_t owner, const swf::Shape& shape, double scale);
     std::optional<ButtonRef> buttonAt(swf::Point stagePoint);
