@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz/ and runs one of them:
 #   bash scripts/fuzz.sh TARGET [SECONDS]
-# TARGET: reader, image_decoders, script, save, sound_files or text_layout. One process, niced; the
+# TARGET: reader, image_decoders, script, save, sound_files, text_layout or flash. One process, niced; the
 # corpus grows in build-fuzz/corpus/TARGET (the seeds are only read), findings land in
 # build-fuzz/artifacts/TARGET/, the log in build-fuzz/logs/TARGET.log.
 # Needs clang and its sanitizer runtimes (Debian 12: apt-get install clang
@@ -19,6 +19,7 @@ case $target in
   save) seeds=(fuzz/corpus/save) max_len=16384 ;;
   sound_files) seeds=(fuzz/corpus/sound_files) max_len=16384 ;;
   text_layout) seeds=() max_len=4096 ;;
+  flash) seeds=(fuzz/corpus/flash) max_len=65536 ;;
   *) echo "fuzz.sh: unknown target '$target'" >&2; exit 2 ;;
 esac
 

@@ -16,6 +16,7 @@ PLAY=(
   libfreetype-dev fonts-dejavu-core
   python3
   libx11-dev
+  libglu1-mesa-dev liblzma-dev
 )
 PACKAGE=(dpkg-dev file lintian appstream desktop-file-utils util-linux)
 TEST=(libgtest-dev libgmock-dev libbenchmark-dev zip unzip xvfb x11-xkb-utils xdotool openbox python3-websocket chromium tidy)

@@ -3,6 +3,7 @@
 #include "input/controller.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
+#include "platform/flash.h"
 
 namespace tessaly {
 
@@ -13,9 +14,41 @@ Point at(const Engine& engine, const InputEvent& event) { return gamePosition(en
 
 MouseButton buttonOf(const InputEvent& event) { return static_cast<MouseButton>(event.button); }
 
-void onMouseMove(Engine& engine, const InputEvent& event) { mouseMoved(engine, at(engine, event)); }
-void onMouseDown(Engine& engine, const InputEvent& event) { mouseDown(engine, buttonOf(event), at(engine, event)); }
-void onMouseUp(Engine& engine, const InputEvent&) { mouseUp(engine); }
+// While a Flash movie plays, presses inside its rectangle, and their releases, go to the
+// movie and not to the game, as they went to the Flash control's own window. Moves go
+// to both (the movie's buttons light up; the game keeps its pointer).
+bool toFlash(Engine& engine, const InputEvent& event, FlashPointer kind) {
+    AudioState& a = engine.audio;
+    FlashService* flash = engine.services.flash;
+    if (!a.flashPlaying || !flash || a.flashWidth <= 0 || a.flashHeight <= 0) return false;
+    const Point p = at(engine, event);
+    const double u = double(p.x - a.flashX) / a.flashWidth, v = double(p.y - a.flashY) / a.flashHeight;
+    const bool inside = u >= 0 && u < 1 && v >= 0 && v < 1;
+    if (kind == FlashPointer::down && !inside) return false;
+    if (kind == FlashPointer::up && !a.flashPressed) return false;
+    if (kind == FlashPointer::move && !inside) {
+        flash->pointer(u, v, kind);  // leaving the movie leaves its buttons
+        return false;
+    }
+    const bool leftButton = event.button == 1 || kind == FlashPointer::move;
+    if (leftButton) flash->pointer(u, v, kind);
+    if (kind == FlashPointer::down) a.flashPressed = true;
+    if (kind == FlashPointer::up) a.flashPressed = false;
+    return kind != FlashPointer::move;
+}
+
+void onMouseMove(Engine& engine, const InputEvent& event) {
+    toFlash(engine, event, FlashPointer::move);
+    mouseMoved(engine, at(engine, event));
+}
+void onMouseDown(Engine& engine, const InputEvent& event) {
+    if (toFlash(engine, event, FlashPointer::down)) return;
+    mouseDown(engine, buttonOf(event), at(engine, event));
+}
+void onMouseUp(Engine& engine, const InputEvent& event) {
+    if (toFlash(engine, event, FlashPointer::up)) return;
+    mouseUp(engine);
+}
 void onWheel(Engine& engine, const InputEvent& event) { mouseWheel(engine, event.wheel); }
 void notYetHandled(Engine&, const InputEvent&) {}
 

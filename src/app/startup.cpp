@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "app/config_file.h"
+#include "app/flash_setup.h"
 #include "app/graphics.h"
 #include "app/splash.h"
 #include "data/fonts.h"
@@ -72,6 +73,8 @@ void startAudio(Session& session) {
     e.audio.eaxAvailable = session.audio->reverbAvailable();
     session.video = makeLazyVideo(session.audio.get(), now);
     e.services.video = session.video.get();
+    session.flash = makeFlashPlayer(e, session.audio.get());
+    e.services.flash = session.flash.get();
     e.schedule.stopVoices = stopVoices;
     e.services.pauseOutput = setAllOutputPaused;
 }
@@ -104,12 +107,15 @@ void resetInputAndEffects(Engine&) {}
 void releaseMediaAndAudio(Session& session) {
     Engine& engine = *session.engine;
     if (session.video) session.video->stop();
+    if (session.flash) session.flash->stop();
     releaseAllChannels(engine);
     if (session.audio) session.audio->setReverb(0);
     engine.services.video = nullptr;
+    engine.services.flash = nullptr;
     engine.services.audio = nullptr;
     engine.services.pauseOutput = nullptr;
     session.video.reset();
+    session.flash.reset();
     session.audio.reset();
 }
 

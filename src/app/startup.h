@@ -12,6 +12,7 @@
 #include "app/instance_lock.h"
 #include "platform/archive.h"
 #include "platform/audio.h"
+#include "platform/flash.h"
 #include "platform/video.h"
 #include "platform/window.h"
 #include "world/clock.h"
@@ -30,6 +31,7 @@ struct Session {
     std::unique_ptr<Window> window;
     std::unique_ptr<AudioService> audio;  // the device, or the silent service
     std::unique_ptr<VideoService> video;
+    std::unique_ptr<FlashService> flash;
     bool headless = false;
     uint32_t seed = 0;     // the random seed the game started with
     bool running = false;  // start-up completed; shutdown has work to do

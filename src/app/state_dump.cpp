@@ -7,6 +7,7 @@
 
 #include "data/sounds.h"
 #include "platform/audio.h"
+#include "platform/flash.h"
 #include "world/text.h"
 
 namespace tessaly {
@@ -195,6 +196,16 @@ json soundChannel(const Engine& engine, int number, const char* table, int slot,
             {"frequency", channelFrequency(engine, c.handle)}};
 }
 
+// The Flash movie: its name, the root frame shown (1-based) of how many, and whether
+// the timeline still moves on; empty name and zeros when none plays.
+json flashState(const Engine& engine) {
+    const FlashService* flash = engine.audio.flashPlaying ? engine.services.flash : nullptr;
+    return {{"name", flash ? utf8(engine.audio.flashName) : std::string()},
+            {"frame", flash ? flash->frame() : 0},
+            {"frames", flash ? flash->frameCount() : 0},
+            {"playing", flash && flash->playing()}};
+}
+
 void addAudio(json& out, const Engine& engine) {
     const AudioState& a = engine.audio;
     json channels = json::array();
@@ -232,7 +243,8 @@ void addAudio(json& out, const Engine& engine) {
                     {"musicVolume", a.musicVolume / 10},
                     {"reverb", a.eaxEnabled ? a.reverbName : std::string("off")},
                     {"channels", std::move(channels)},
-                    {"video", engine.sim.videoTicksLeft > 0 ? utf8(a.videoName) : std::string()}};
+                    {"video", engine.sim.videoTicksLeft > 0 ? utf8(a.videoName) : std::string()},
+                    {"flash", flashState(engine)}};
 }
 
 // Each running effect with its current level; effects that fade keep their entry until

@@ -245,6 +245,7 @@ FrameResult renderFrame(Engine& engine, Canvas* canvas) {
             canvas->renderDevice(kBlack, devicePassCleared(engine), [&] {
                 deviceRender(engine, *canvas);
                 drawVideo(engine, *canvas);
+                drawFlash(engine, *canvas);
             });
     }
     finishEffectFrame(engine);

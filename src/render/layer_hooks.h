@@ -41,5 +41,6 @@ void drawConsole(Engine& engine, Canvas& canvas);     // developer console and g
 
 // Over everything: the running video at its place, in game pixels.
 void drawVideo(Engine& engine, Canvas& canvas);
+void drawFlash(Engine& engine, Canvas& canvas);
 
 }  // namespace tessaly

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "data/sounds.h"
+#include "platform/flash.h"
 #include "platform/video.h"
 #include "world/text.h"
 
@@ -50,6 +51,9 @@ void stopSide(Engine& engine, int side) {
 
 void advanceVideo(Engine& engine) {
     if (engine.sim.videoTicksLeft > 0 && engine.services.video) engine.services.video->advance();
+    // The Flash movie's time is the game's: a step is 1/50 s of it, so slow motion and
+    // the speed factor carry over. The built-in menu holds it.
+    if (engine.audio.flashPlaying && engine.services.flash && !engine.sim.menuOpen) engine.services.flash->advanceStep();
 }
 
 void repitchForStepRate(Engine& engine) { repitchChannels(engine); }

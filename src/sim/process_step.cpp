@@ -135,7 +135,7 @@ Flow stageInputCountdowns(Engine& engine) {
 
 constexpr std::array<Stage, 35> kStages = {
     stageFrozen,                        // 1
-    always<advanceVideo>,               // 2. The video decoded in step with the clock.
+    always<advanceVideo>,               // 2. The video decoded in step with the clock; the Flash movie's step.
     stageRealTimeWait,                  // 3
     stageCursorAnimation,               // 4
     stageDevPause,                      // 5

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <string>
 
 #include "world/records.h"
@@ -57,11 +56,13 @@ struct AudioState {
     // The step rate the channels were last pitched for.
     double pitchedRate = 50.0;
 
-    // Video shown over the game, and the Flash movies reported as unplayable.
+    // Video shown over the game, and the Flash movie with its rectangle (game pixels).
     std::string videoName;
     int videoX = 0, videoY = 0, videoWidth = 0, videoHeight = 0;
     bool flashPlaying = false;
-    std::set<std::string> flashReported;
+    std::string flashName;
+    int flashX = 0, flashY = 0, flashWidth = 0, flashHeight = 0;
+    bool flashPressed = false;  // a press inside the movie: its release goes there too
 };
 
 }  // namespace tessaly

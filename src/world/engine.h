@@ -28,6 +28,7 @@ namespace tessaly {
 class ArchiveService;
 class AudioService;
 class VideoService;
+class FlashService;
 class Canvas;
 class Clock;
 struct Engine;
@@ -101,6 +102,8 @@ struct Services {
     AudioService* audio = nullptr;
     // Movies over the game; null where none can be shown (then videos play nothing).
     VideoService* video = nullptr;
+    // Flash movies over the game; null where none can be played (then they play nothing).
+    FlashService* flash = nullptr;
     Clock* clock = nullptr;  // wall-clock time; virtual in headless runs
     // Receives every console line as it is added (the --log mirror); may be empty.
     std::function<void(const std::string&)> consoleSink;

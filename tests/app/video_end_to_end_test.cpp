@@ -26,7 +26,6 @@ protected:
         g.cutscenes[0].script = startScript;
         g.addMedia(build::Archive::movie, "clip", "avi", test::readText(work.path() / "clip.avi"));
         g.addMedia(build::Archive::movie, "broken", "avi", "RIFF....AVI this is not a movie");
-        g.addMedia(build::Archive::movie, "intro", "swf", "FWS");
         g.addMedia(build::Archive::movie, "huge", "y4m", "YUV4MPEG2 W16384 H16384 F25:1 Ip A1:1 C420jpeg\n");
         ASSERT_EQ(g.writeGameFolder(game.path()), std::nullopt);
     }
@@ -69,10 +68,9 @@ TEST_F(VideoRun, TheMovieShowsAtItsPlaceWaitsItsCountedTimeAndCloses) {
     EXPECT_EQ(state["numbers"]["after"]["value"], 1);
 }
 
-TEST_F(VideoRun, AFileThatCannotBePlayedAndFlashMoviesAreLoggedOnce) {
+TEST_F(VideoRun, AFileThatCannotBePlayedIsLogged) {
     writeGame({"setnum (after; 1)"});
-    nlohmann::json state = run(5, {"--exec", "playvideo (broken)", "--exec", "playswf (intro; 0; 0; 10; 10)",
-                                   "--exec", "playswf (INTRO)", "--exec", "playswf (missing)", "--exec",
+    nlohmann::json state = run(5, {"--exec", "playvideo (broken)", "--exec", "playvideo (missing)", "--exec",
                                    "playvideo (huge)"});
     EXPECT_EQ(state["audio"]["video"], "");
     const std::string log = test::readText(work.path() / "log.txt");
@@ -80,10 +78,6 @@ TEST_F(VideoRun, AFileThatCannotBePlayedAndFlashMoviesAreLoggedOnce) {
     // The library's own reason, not the "Device or resource busy" its error code gives.
     EXPECT_NE(log.find("Video huge.y4m cannot be played: Picture size 16384x16384 is invalid"), std::string::npos)
         << log;
-    const std::string flash = "Flash movie intro cannot be played on this system.";
-    const size_t first = log.find(flash);
-    EXPECT_NE(first, std::string::npos) << log;
-    EXPECT_EQ(log.find(flash, first + 1), std::string::npos) << "once per name";
     EXPECT_EQ(log.find("missing"), std::string::npos);
 }
 

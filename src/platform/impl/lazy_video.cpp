@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/impl/ffmpeg_mp3.h"
 #include "platform/impl/ffmpeg_video.h"
 
 namespace fs = std::filesystem;
@@ -14,8 +15,11 @@ namespace {
 
 using MakeVideo = VideoService* (*)(AudioService*, const std::function<double()>*);
 
+using MakeMp3 = swf::CompressedSound* (*)();
+
 constexpr const char* kModuleName = "libtessaly_video_ffmpeg.so";
-constexpr const char* kEntry = "tessaly_make_ffmpeg_video";
+constexpr const char* kVideoEntry = "tessaly_make_ffmpeg_video";
+constexpr const char* kMp3Entry = "tessaly_make_ffmpeg_mp3";
 
 // Beside the program first (the installed layout), then where the build put it (tests
 // and benchmarks that run from other folders of the build).
@@ -31,24 +35,28 @@ std::vector<fs::path> moduleCandidates() {
 }
 
 // The module stays loaded for the rest of the run: the services it made point into it.
-MakeVideo loadModule(std::string& error) {
-    static MakeVideo entry = nullptr;
-    if (entry) return entry;
+void* loadModule(std::string& error) {
+    static void* module = nullptr;
+    if (module) return module;
     error = "the video library " + std::string(kModuleName) + " was not found";
     for (const fs::path& candidate : moduleCandidates()) {
         std::error_code ec;
         if (!fs::is_regular_file(candidate, ec)) continue;
-        void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!module) {
-            const char* why = dlerror();
-            error = "the video library could not be loaded: " + std::string(why ? why : candidate.string());
-            continue;
-        }
-        entry = reinterpret_cast<MakeVideo>(dlsym(module, kEntry));
-        if (entry) return entry;
-        error = "the video library " + candidate.string() + " has no " + kEntry;
+        module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (module) return module;
+        const char* why = dlerror();
+        error = "the video library could not be loaded: " + std::string(why ? why : candidate.string());
     }
     return nullptr;
+}
+
+template <class Entry>
+Entry moduleEntry(const char* name, std::string& error) {
+    void* module = loadModule(error);
+    if (!module) return nullptr;
+    auto entry = reinterpret_cast<Entry>(dlsym(module, name));
+    if (!entry) error = "the video library has no " + std::string(name);
+    return entry;
 }
 
 class LazyVideo : public VideoService {
@@ -57,7 +65,7 @@ public:
 
     bool start(const fs::path& file, std::string& error) override {
         if (!real_) {
-            MakeVideo make = loadModule(error);
+            MakeVideo make = moduleEntry<MakeVideo>(kVideoEntry, error);
             if (!make) return false;
             real_.reset(make(audio_, &now_));
         }
@@ -86,6 +94,12 @@ private:
 
 std::unique_ptr<VideoService> makeLazyVideo(AudioService* audio, std::function<double()> now) {
     return std::make_unique<LazyVideo>(audio, std::move(now));
+}
+
+std::unique_ptr<swf::CompressedSound> makeLazyMp3() {
+    std::string error;
+    MakeMp3 make = moduleEntry<MakeMp3>(kMp3Entry, error);
+    return std::unique_ptr<swf::CompressedSound>(make ? make() : nullptr);
 }
 
 }  // namespace tessaly

@@ -10,6 +10,7 @@
 #include "data/sounds.h"
 #include "platform/audio.h"
 #include "platform/files.h"
+#include "platform/flash.h"
 #include "platform/video.h"
 #include "script/dispatch.h"
 #include "script/interpreter.h"
@@ -274,17 +275,37 @@ void cmdTest(Engine&, const Command&) {
     // The movie is drawn over everything already; nothing to bring forward.
 }
 
-void cmdPlaySwf(Engine& engine, const Command& command) {
-    if (skipping(engine)) return;
-    const std::string name = toLower(command.field(1));
-    placementFields(engine, command, 2);  // malformed numbers fail as they would
-    if (mediaExtension(engine, MediaPool::movies, name).empty()) return;
-    // No Flash player exists here: the movie is reported once and treated as absent.
-    if (engine.audio.flashReported.insert(name).second)
-        logLine(engine, "Flash movie " + name + " cannot be played on this system.");
+void cmdStopSwf(Engine& engine, const Command&) {
+    AudioState& a = engine.audio;
+    if (!a.flashPlaying) return;
+    if (engine.services.flash) engine.services.flash->stop();
+    a.flashPlaying = false;
+    a.flashPressed = false;
+    a.flashName.clear();
 }
 
-void cmdStopSwf(Engine& engine, const Command&) { engine.audio.flashPlaying = false; }
+void cmdPlaySwf(Engine& engine, const Command& command) {
+    if (skipping(engine)) return;
+    if (engine.audio.flashPlaying) executeCommand(engine, "stopswf ()");
+    const std::string name = toLower(command.field(1));
+    const Placement at = placementFields(engine, command, 2);
+    const std::optional<fs::path> file = movieFile(engine, name);
+    if (!file) return;
+    FlashService* flash = engine.services.flash;
+    std::string error;
+    if (!flash || !flash->start(*file, error)) {
+        logLine(engine, "Flash movie " + file->filename().string() + " cannot be played" +
+                            (error.empty() ? std::string(".") : ": " + error + "."));
+        return;
+    }
+    AudioState& a = engine.audio;
+    a.flashX = at.x;
+    a.flashY = at.y;
+    a.flashWidth = at.width;
+    a.flashHeight = at.height;
+    a.flashName = name;
+    a.flashPlaying = true;
+}
 
 constexpr CommandRow kRows[] = {
     {"playsound", cmdPlaySound},

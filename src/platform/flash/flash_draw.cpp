@@ -1,0 +1,401 @@
+// Drawing a movie's display list through the canvas, and finding what the pointer is on.
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "platform/flash/flash_player.h"
+
+namespace tessaly {
+
+using namespace swf;
+
+namespace {
+
+// Kept tessellations at most; past it the cache starts over (a morph played through
+// every ratio at many sizes must not grow without end).
+constexpr size_t kMaxMeshes = 4096;
+// Largest distance of a flattened curve from the true one, in surface pixels.
+constexpr double kTolerancePixels = 0.3;
+constexpr int kRadialSize = 128;
+
+enum MeshKind : uint64_t { shapeMesh = 0, morphMesh = 1, glyphMesh = 2 };
+
+uint64_t meshOwner(MeshKind kind, uint64_t id, uint64_t detail = 0) { return kind << 56 | detail << 16 | id; }
+
+// Surface coordinates as the canvas takes them; far-off values stay finite floats.
+float toFloat(double v) { return static_cast<float>(std::clamp(v, -1e30, 1e30)); }
+PointF toPointF(Point p) { return {toFloat(p.x), toFloat(p.y)}; }
+
+Colour toColour(Rgba c) { return uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24; }
+
+// Surface pixels per shape unit, for the flattening tolerance.
+double scaleOf(const Matrix& m) { return std::sqrt(std::abs(m.a * m.d - m.b * m.c)); }
+
+Rect transformed(const Rect& r, const Matrix& m) {
+    const std::array<Point, 4> corners = {m.apply({r.xMin, r.yMin}), m.apply({r.xMax, r.yMin}),
+                                          m.apply({r.xMin, r.yMax}), m.apply({r.xMax, r.yMax})};
+    Rect out{corners[0].x, corners[0].x, corners[0].y, corners[0].y};
+    for (const Point& p : corners) {
+        out.xMin = std::min(out.xMin, p.x);
+        out.xMax = std::max(out.xMax, p.x);
+        out.yMin = std::min(out.yMin, p.y);
+        out.yMax = std::max(out.yMax, p.y);
+    }
+    return out;
+}
+
+std::optional<Rect> unite(std::optional<Rect> a, std::optional<Rect> b) {
+    if (!a) return b;
+    if (!b) return a;
+    return Rect{std::min(a->xMin, b->xMin), std::max(a->xMax, b->xMax), std::min(a->yMin, b->yMin),
+                std::max(a->yMax, b->yMax)};
+}
+
+bool contains(const Rect& r, Point p) { return p.x >= r.xMin && p.x <= r.xMax && p.y >= r.yMin && p.y <= r.yMax; }
+
+// The colour ramp of a gradient, 256 entries.
+std::array<Rgba, 256> gradientRamp(const std::vector<GradientStop>& stops) {
+    std::array<Rgba, 256> ramp{};
+    if (stops.empty()) return ramp;
+    for (int i = 0; i < 256; ++i) {
+        size_t next = 0;
+        while (next < stops.size() && stops[next].ratio < i) ++next;
+        if (next == 0) ramp[size_t(i)] = stops.front().colour;
+        else if (next == stops.size()) ramp[size_t(i)] = stops.back().colour;
+        else {
+            const GradientStop &a = stops[next - 1], &b = stops[next];
+            const double t = b.ratio == a.ratio ? 1.0 : double(i - a.ratio) / double(b.ratio - a.ratio);
+            auto mix = [t](uint8_t x, uint8_t y) { return static_cast<uint8_t>(std::lround(x + (y - x) * t)); };
+            ramp[size_t(i)] = {mix(a.colour.r, b.colour.r), mix(a.colour.g, b.colour.g), mix(a.colour.b, b.colour.b),
+                               mix(a.colour.a, b.colour.a)};
+        }
+    }
+    return ramp;
+}
+
+std::vector<uint8_t> gradientPixels(const FillStyle& fill, int& width, int& height) {
+    const std::array<Rgba, 256> ramp = gradientRamp(fill.stops);
+    std::vector<uint8_t> pixels;
+    auto push = [&](Rgba c) { pixels.insert(pixels.end(), {c.r, c.g, c.b, c.a}); };
+    if (fill.kind == FillKind::linear) {
+        width = 256;
+        height = 1;
+        for (const Rgba& c : ramp) push(c);
+        return pixels;
+    }
+    width = height = kRadialSize;
+    const double centre = kRadialSize / 2.0;
+    for (int y = 0; y < kRadialSize; ++y)
+        for (int x = 0; x < kRadialSize; ++x) {
+            const double r = std::hypot(x + 0.5 - centre, y + 0.5 - centre) / centre;
+            push(ramp[size_t(std::min(255L, std::lround(r * 255)))]);
+        }
+    return pixels;
+}
+
+// The multiplying part of a colour transform as a canvas tint; the adding part only
+// reaches solid colours.
+Colour tintOf(const ColourTransform& cx) {
+    auto channel = [](double m) { return uint32_t(std::clamp(std::lround(m * 255), 0L, 255L)); };
+    return channel(cx.mul[0]) | channel(cx.mul[1]) << 8 | channel(cx.mul[2]) << 16 | channel(cx.mul[3]) << 24;
+}
+
+// Bounds in whatever units `m` maps to.
+std::optional<Rect> timelineBounds(const Movie& movie, const TimelinePlayer& timeline, const Matrix& m, int nesting);
+
+std::optional<Rect> characterBounds(const Movie& movie, uint16_t id, const Matrix& m, const DisplayObject* placed, int nesting = 0) {
+    if (nesting > TimelinePlayer::kMaxNesting) return std::nullopt;
+    if (const Shape* s = movie.find<Shape>(id)) return transformed(s->bounds, m);
+    if (const MorphShape* s = movie.find<MorphShape>(id)) {
+        return unite(transformed(s->start.bounds, m), transformed(s->end.bounds, m));
+    }
+    if (const Text* t = movie.find<Text>(id)) return transformed(t->bounds, m * t->matrix);
+    if (const EditText* t = movie.find<EditText>(id)) return transformed(t->bounds, m);
+    if (const Button* b = movie.find<Button>(id)) {
+        std::optional<Rect> out;
+        for (const ButtonRecord& r : b->records)
+            if (r.up || r.hitTest) out = unite(out, characterBounds(movie, r.characterId, m * r.matrix, nullptr, nesting + 1));
+        return out;
+    }
+    if (placed && placed->sprite) return timelineBounds(movie, *placed->sprite, m, nesting + 1);
+    return std::nullopt;
+}
+
+std::optional<Rect> timelineBounds(const Movie& movie, const TimelinePlayer& timeline, const Matrix& m, int nesting) {
+    std::optional<Rect> out;
+    for (const auto& [depth, object] : timeline.displayList()) {
+        (void)depth;
+        if (object.clipDepth == 0)
+            out = unite(out, characterBounds(movie, object.characterId, m * object.matrix, &object, nesting));
+    }
+    return out;
+}
+
+
+}  // namespace
+
+struct FlashPlayer::Draw {
+    FlashPlayer& player;
+    Canvas& canvas;
+    const Movie& movie;
+    RectF area;
+
+    // --- Drawing ------------------------------------------------------------------
+    void timeline(const TimelinePlayer& timeline, const Matrix& m, const ColourTransform& cx, const RectF& clip) {
+        struct Mask {
+            int clipDepth;
+            RectF clip;
+        };
+        std::vector<Mask> masks;
+        RectF current = clip;
+        for (const auto& [depth, object] : timeline.displayList()) {
+            const size_t before = masks.size();
+            std::erase_if(masks, [depth = depth](const Mask& mask) { return depth > mask.clipDepth; });
+            if (masks.size() != before) current = masks.empty() ? clip : masks.back().clip;
+            const Matrix placed = m * object.matrix;
+            if (object.clipDepth > 0) {
+                // Masks clip to their bounding box.
+                const std::optional<Rect> b = characterBounds(movie, object.characterId, placed, &object);
+                const RectF box = b ? RectF{toFloat(b->xMin), toFloat(b->yMin), toFloat(b->xMax - b->xMin),
+                                            toFloat(b->yMax - b->yMin)}
+                                    : RectF{};
+                masks.push_back({object.clipDepth, intersect(current, box)});
+                current = masks.back().clip;
+                continue;
+            }
+            if (current.width <= 0 || current.height <= 0) continue;
+            canvas.setClipRect(current);
+            character(object.characterId, placed, cx * object.colourTransform, &object, current);
+        }
+    }
+
+    static RectF intersect(const RectF& a, const RectF& b) {
+        const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+        const float x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+        return {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+    }
+
+    void character(uint16_t id, const Matrix& m, const ColourTransform& cx, const DisplayObject* placed,
+                   const RectF& clip, int nesting = 0) {
+        if (nesting > TimelinePlayer::kMaxNesting) return;
+        if (const Shape* s = movie.find<Shape>(id)) return shape(meshOwner(shapeMesh, id), *s, m, cx);
+        if (const MorphShape* s = movie.find<MorphShape>(id)) {
+            const int ratio = placed ? placed->ratio : 0;
+            return shape(meshOwner(morphMesh, id, uint64_t(ratio)), morphAt(*s, ratio / 65535.0), m, cx);
+        }
+        if (const Text* t = movie.find<Text>(id)) return text(*t, m * t->matrix, cx);
+        if (const EditText* t = movie.find<EditText>(id)) return editText(id, *t, m, cx);
+        if (const Button* b = movie.find<Button>(id)) {
+            const ButtonState state = placed ? placed->buttonState : ButtonState::up;
+            for (const ButtonRecord& r : b->records) {
+                const bool shown = state == ButtonState::up ? r.up : state == ButtonState::over ? r.over : r.down;
+                if (shown) character(r.characterId, m * r.matrix, cx * r.colourTransform, nullptr, clip, nesting + 1);
+            }
+            return;
+        }
+        if (placed && placed->sprite) timeline(*placed->sprite, m, cx, clip);
+    }
+
+    void text(const Text& t, const Matrix& m, const ColourTransform& cx) {
+        for (const TextRecord& record : t.records) {
+            const Font* font = movie.find<Font>(record.fontId);
+            if (!font) continue;
+            const double scale = record.height / (font->emSquare20 ? 1024.0 * 20 : 1024.0);
+            for (const TextGlyph& g : record.glyphs) {
+                if (g.index < 0 || g.index >= static_cast<int>(font->glyphs.size())) continue;
+                Shape glyph = font->glyphs[size_t(g.index)];
+                glyph.fills[0].colour = record.colour;
+                const Matrix at = m * Matrix{scale, 0, 0, scale, g.x, record.y};
+                shape(meshOwner(glyphMesh, record.fontId, uint64_t(g.index)), glyph, at, cx);
+            }
+        }
+    }
+
+    // A text field's text rendered at its on-screen size (to the next power of two, so
+    // a field that grows slowly is not rendered again each frame) and mapped over its
+    // bounds.
+    void editText(uint16_t id, const EditText& field, const Matrix& m, const ColourTransform& cx) {
+        if (!field.hasText || field.initialText.empty() || player.setup_.deviceFont.empty() || !std::isfinite(scaleOf(m)))
+            return;
+        if (!player.deviceFont_) player.deviceFont_ = std::make_unique<DeviceFont>(player.setup_.deviceFont);
+        if (!player.deviceFont_->usable()) {
+            player.logOnce("font", "Flash movie " + player.name_ + ": text fields are not drawn (no usable font).");
+            return;
+        }
+        const int level = static_cast<int>(std::clamp(std::ceil(std::log2(std::max(scaleOf(m), 1e-9))), -20.0, 8.0));
+        const double scale = std::ldexp(1.0, level);
+        const Rect& b = field.bounds;
+        const int width = static_cast<int>(std::clamp(std::ceil((b.xMax - b.xMin) * scale), 0.0, 2048.0));
+        const int height = static_cast<int>(std::clamp(std::ceil((b.yMax - b.yMin) * scale), 0.0, 2048.0));
+        const uint64_t key = uint64_t(4) << 56 | uint64_t(level + 32) << 16 | id;
+        int madeWidth = 1, madeHeight = 1;
+        auto render = [&] {
+            const std::string text = field.html ? plainTextOfHtml(field.initialText) : field.initialText;
+            std::optional<Bitmap> pixels =
+                player.deviceFont_->render(text, width, height, field.height * scale, field.colour, field.align);
+            if (!pixels) return std::vector<uint8_t>(4, 0);  // one clear texel
+            madeWidth = pixels->width;
+            madeHeight = pixels->height;
+            return std::move(pixels->rgba);
+        };
+        const TextureId texture = this->texture(key, render, 1, 1, &madeWidth, &madeHeight);
+        if (!texture) return;
+        const Point corners[4] = {m.apply({b.xMin, b.yMin}), m.apply({b.xMax, b.yMin}), m.apply({b.xMax, b.yMax}),
+                                  m.apply({b.xMin, b.yMax})};
+        const PointF points[4] = {toPointF(corners[0]), toPointF(corners[1]), toPointF(corners[2]), toPointF(corners[3])};
+        const PointF coords[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        const Colour tint = tintOf(cx);
+        const Colour tints[4] = {tint, tint, tint, tint};
+        canvas.mapImage(texture, points, tints, coords, BlendMode::alpha);
+    }
+
+    void shape(uint64_t owner, const Shape& s, const Matrix& m, const ColourTransform& cx) {
+        if (!std::isfinite(scaleOf(m))) return;
+        const ShapeMesh& mesh = player.meshFor(owner, s, scaleOf(m));
+        for (const FillMesh& f : mesh.fills) fill(owner, s.fills[size_t(f.fill - 1)], f, m, cx);
+        for (const LineMesh& l : mesh.lines) line(s.lines[size_t(l.line - 1)], l, m, cx);
+    }
+
+    void fill(uint64_t owner, const FillStyle& style, const FillMesh& mesh, const Matrix& m, const ColourTransform& cx) {
+        const std::vector<Point>& t = mesh.triangles;
+        if (style.kind == FillKind::solid) {
+            const Colour c = toColour(cx.apply(style.colour));
+            if (c >> 24 == 0) return;
+            const Colour colours[4] = {c, c, c, c};
+            for (size_t i = 0; i + 2 < t.size(); i += 3) {
+                const Point a = m.apply(t[i]), b = m.apply(t[i + 1]), d = m.apply(t[i + 2]);
+                const PointF points[4] = {toPointF(a), toPointF(b), toPointF(d),
+                                          toPointF(d)};
+                canvas.fillQuad(points, colours, BlendMode::alpha);
+            }
+            return;
+        }
+        int width = 0, height = 0;
+        const TextureId texture = fillTexture(owner, mesh.fill, style, width, height);
+        if (!texture) return;
+        // Shape units to texture coordinates through the fill's own space.
+        const Matrix inverse = style.matrix.inverse();
+        auto texCoord = [&](Point p) -> PointF {
+            const Point g = inverse.apply(p);
+            if (style.kind == FillKind::bitmap) return {toFloat(g.x / width), toFloat(g.y / height)};
+            return {toFloat((g.x + 16384) / 32768), toFloat(style.kind == FillKind::linear ? 0.5 : (g.y + 16384) / 32768)};
+        };
+        const Colour tint = tintOf(cx);
+        const Colour tints[4] = {tint, tint, tint, tint};
+        for (size_t i = 0; i + 2 < t.size(); i += 3) {
+            const Point a = m.apply(t[i]), b = m.apply(t[i + 1]), d = m.apply(t[i + 2]);
+            const PointF points[4] = {toPointF(a), toPointF(b), toPointF(d),
+                                      toPointF(d)};
+            const PointF coords[4] = {texCoord(t[i]), texCoord(t[i + 1]), texCoord(t[i + 2]), texCoord(t[i + 2])};
+            canvas.mapImage(texture, points, tints, coords, BlendMode::alpha);
+        }
+    }
+
+    TextureId fillTexture(uint64_t owner, int fillIndex, const FillStyle& style, int& width, int& height) {
+        if (style.kind == FillKind::bitmap) {
+            const Bitmap* bitmap = movie.find<Bitmap>(style.bitmapId);
+            if (!bitmap) return 0;
+            width = bitmap->width;
+            height = bitmap->height;
+            return texture(uint64_t(3) << 56 | style.bitmapId, [&] { return bitmap->rgba; }, width, height);
+        }
+        int w = 0, h = 0;
+        // Morph gradients change with the ratio; their key includes it through `owner`.
+        const uint64_t key = (owner ^ uint64_t(fillIndex) << 40) | uint64_t(1) << 63;
+        return texture(key, [&] { return gradientPixels(style, w, h); }, width, height, &w, &h);
+    }
+
+    template <class MakePixels>
+    TextureId texture(uint64_t key, MakePixels make, int width, int height, int* madeWidth = nullptr,
+                      int* madeHeight = nullptr) {
+        if (player.textureCanvas_ && player.textureCanvas_ != &canvas) player.releaseTextures();
+        player.textureCanvas_ = &canvas;
+        const auto found = player.textures_.find(key);
+        if (found != player.textures_.end()) return found->second;
+        const std::vector<uint8_t> pixels = make();
+        if (madeWidth) {
+            width = *madeWidth;
+            height = *madeHeight;
+        }
+        const TextureId id = canvas.createTexture(PixelData{width, height, pixels.data()});
+        player.textures_.emplace(key, id);
+        return id;
+    }
+
+    void line(const LineStyle& style, const LineMesh& mesh, const Matrix& m, const ColourTransform& cx) {
+        const Colour c = toColour(cx.apply(style.colour));
+        if (c >> 24 == 0) return;
+        const Colour colours[4] = {c, c, c, c};
+        const float half = toFloat(std::max(1.0, style.width * scaleOf(m))) / 2;
+        for (const Contour& polyline : mesh.polylines)
+            for (size_t i = 1; i < polyline.size(); ++i) {
+                const Point a = m.apply(polyline[i - 1]), b = m.apply(polyline[i]);
+                const double length = std::hypot(b.x - a.x, b.y - a.y);
+                if (length == 0) continue;
+                const float nx = toFloat(-(b.y - a.y) / length) * half, ny = toFloat((b.x - a.x) / length) * half;
+                const PointF from = toPointF(a), to = toPointF(b);
+                const PointF points[4] = {{from.x + nx, from.y + ny},
+                                          {to.x + nx, to.y + ny},
+                                          {to.x - nx, to.y - ny},
+                                          {from.x - nx, from.y - ny}};
+                canvas.fillQuad(points, colours, BlendMode::alpha);
+            }
+    }
+};
+
+const ShapeMesh& FlashPlayer::meshFor(uint64_t owner, const Shape& shape, double scale) {
+    // Tessellations are kept per power-of-two size so a shape that grows is redone only
+    // when its curves would show their segments.
+    const int level = static_cast<int>(std::clamp(std::ceil(std::log2(std::max(scale, 1e-9))), -60.0, 60.0));
+    const uint64_t key = owner ^ (uint64_t(level + 64) << 48);
+    const auto found = meshes_.find(key);
+    if (found != meshes_.end()) return found->second;
+    if (meshes_.size() >= kMaxMeshes) meshes_.clear();
+    const double tolerance = kTolerancePixels / std::ldexp(1.0, level);
+    return meshes_.emplace(key, buildMesh(shape, tolerance, *setup_.tessellator)).first->second;
+}
+
+void FlashPlayer::draw(Canvas& canvas, const RectF& rect) {
+    if (!root_ || rect.width <= 0 || rect.height <= 0) return;
+    const Rect& stage = movie_->frameSize;
+    const double stageWidth = stage.xMax - stage.xMin, stageHeight = stage.yMax - stage.yMin;
+    if (stageWidth <= 0 || stageHeight <= 0) return;
+    const double sx = rect.width / stageWidth, sy = rect.height / stageHeight;
+    const Matrix toSurface{sx, 0, 0, sy, rect.x - stage.xMin * sx, rect.y - stage.yMin * sy};
+    Rgba background = movie_->background;
+    background.a = 255;
+    canvas.setClipRect(rect);
+    canvas.fillRect(rect, toColour(background), BlendMode::opaque);
+    Draw{*this, canvas, *movie_, rect}.timeline(*root_, toSurface, ColourTransform{}, rect);
+    canvas.setClipRect(std::nullopt);
+}
+
+std::optional<FlashPlayer::ButtonRef> FlashPlayer::buttonAt(Point stagePoint) {
+    std::optional<ButtonRef> hit;
+    auto search = [&](auto& self, const std::shared_ptr<TimelinePlayer>& timeline, const Matrix& m, int nesting) -> void {
+        if (nesting > TimelinePlayer::kMaxNesting) return;
+        for (auto it = timeline->displayList().rbegin(); it != timeline->displayList().rend() && !hit; ++it) {
+            const DisplayObject& object = it->second;
+            if (object.clipDepth > 0) continue;
+            const Matrix placed = m * object.matrix;
+            if (object.sprite) {
+                self(self, object.sprite, placed, nesting + 1);
+                continue;
+            }
+            const Button* button = movie_->find<Button>(object.characterId);
+            if (!button) continue;
+            for (const ButtonRecord& r : button->records) {
+                if (!r.hitTest) continue;
+                const std::optional<Rect> area = characterBounds(*movie_, r.characterId, placed * r.matrix, nullptr);
+                if (area && contains(*area, stagePoint)) {
+                    hit = ButtonRef{timeline, it->first};
+                    break;
+                }
+            }
+        }
+    };
+    search(search, root_, Matrix{}, 0);
+    return hit;
+}
+
+}  // namespace tessaly

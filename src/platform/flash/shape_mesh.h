@@ -1,0 +1,45 @@
+// Shapes turned into what a canvas draws: each fill style's area as triangles, each
+// line style's edges as polylines, curves flattened to a tolerance.
+#pragma once
+
+#include <vector>
+
+#include "platform/flash/swf_types.h"
+
+namespace tessaly::swf {
+
+using Contour = std::vector<Point>;
+
+// Fills closed contours by a winding rule and returns triangles, three points each.
+class Tessellator {
+public:
+    virtual ~Tessellator() = default;
+    virtual std::vector<Point> triangles(const std::vector<Contour>& contours, bool nonZero) = 0;
+};
+
+struct FillMesh {
+    int fill = 0;  // 1-based index into the shape's fills
+    std::vector<Point> triangles;
+};
+
+struct LineMesh {
+    int line = 0;  // 1-based index into the shape's lines
+    std::vector<Contour> polylines;
+};
+
+struct ShapeMesh {
+    std::vector<FillMesh> fills;
+    std::vector<LineMesh> lines;
+};
+
+// Appends the points after edge.from: the end, or the flattened curve; the largest
+// distance of the polyline from the curve stays under tolerance.
+void flattenEdge(const Edge& edge, double tolerance, Contour& out);
+// The closed outlines of one fill style: edges with the style on their right side as
+// they run, the others reversed, chained end to start.
+std::vector<Contour> fillContours(const Shape& shape, int fill, double tolerance);
+ShapeMesh buildMesh(const Shape& shape, double tolerance, Tessellator& tessellator);
+// The shape a morph shows at ratio t (0 = start, 1 = end).
+Shape morphAt(const MorphShape& morph, double t);
+
+}  // namespace tessaly::swf

@@ -1,0 +1,157 @@
+// Movies drawn on the headless canvas: solid, gradient and bitmap fills, a masked
+// layer, a faded object, the stage stretched to the rectangle.
+#include <gtest/gtest.h>
+
+#include "flash/flash_fixture.h"
+#include "platform/flash/device_font.h"
+#include "support/headless_window.h"
+
+namespace tessaly::test {
+namespace {
+
+constexpr int kWidth = 64, kHeight = 48;
+
+class FlashDrawing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!window()) GTEST_SKIP() << "no headless OpenGL context: " << sharedHeadlessWindow(kWidth, kHeight).reason;
+        canvas().setAntialias(false);
+    }
+    static Window* window() { return sharedHeadlessWindow(kWidth, kHeight).window; }
+    Canvas& canvas() { return window()->canvas(); }
+
+    void draw(FlashPlayer& player, RectF rect) {
+        canvas().renderDevice(0xFF000000, true, [&] { player.draw(canvas(), rect); });
+    }
+    Rgba pixel(int x, int y) {
+        const std::vector<uint8_t> p = canvas().readPixels(-1, x, y, 1, 1);
+        return p.size() == 4 ? Rgba{p[0], p[1], p[2], p[3]} : Rgba{-1, -1, -1, -1};
+    }
+};
+
+// A 64 x 48 stage, one pixel a twentieth of... one stage pixel per canvas pixel.
+std::vector<uint8_t> sampler() {
+    SwfWriter w(kWidth, kHeight, 10);
+    w.background(0x000000);
+    // A black-to-white gradient across a 32 x 16 rectangle.
+    w.shape(2, {linearFill(0x000000FF, 0xFFFFFFFF, 640.0 / 32768, 320, 160)}, {rectangle(0, 0, 32, 16)});
+    // A 2 x 2 bitmap scaled 8 times over a 16 x 16 rectangle.
+    w.losslessBitmap(7, 2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255});
+    w.shape(3, {bitmapFill(7, 160, 160, 0, 0)}, {rectangle(0, 0, 16, 16)});
+    // A mask over x 40..56, y 16..32, and a green rectangle under it over x 32..64, y 16..48.
+    w.shape(4, {solidFill(0xFFFFFFFF)}, {rectangle(0, 0, 16, 16)});
+    w.shape(5, {solidFill(0x00FF00FF)}, {rectangle(0, 0, 32, 32)});
+    // A white square drawn at half opacity.
+    w.shape(6, {solidFill(0xFFFFFFFF)}, {rectangle(0, 0, 16, 16)});
+    redSquare(w, 1);
+    w.placeScaled(1, 1, 1.6, 0, 0);  // 16 x 16
+    w.place(2, 2, 16, 0);
+    w.place(3, 3, 0, 16);
+    w.place(10, 4, 40, 16, 11);
+    w.place(11, 5, 32, 16);
+    w.place(12, 6, 16, 32);
+    w.fade(12, 128);
+    w.showFrame();
+    w.end();
+    return w.fws();
+}
+
+TEST_F(FlashDrawing, FillsMasksAndFadesShowAtTheirPlaces) {
+    PlayerWithLog p;
+    p.start(sampler());
+    draw(p.player, {0, 0, kWidth, kHeight});
+    struct Probe {
+        const char* what;
+        int x, y;
+        Rgba colour;
+        int tolerance;
+    };
+    const std::vector<Probe> probes = {
+        {"solid red square", 8, 8, {255, 0, 0, 255}, 1},
+        {"gradient, left end", 17, 8, {12, 12, 12, 255}, 12},
+        {"gradient, middle", 32, 8, {128, 128, 128, 255}, 12},
+        {"gradient, right end", 46, 8, {243, 243, 243, 255}, 12},
+        {"bitmap, top left", 4, 20, {255, 0, 0, 255}, 1},
+        {"bitmap, top right", 12, 20, {0, 255, 0, 255}, 1},
+        {"bitmap, bottom left", 4, 28, {0, 0, 255, 255}, 1},
+        {"bitmap, bottom right", 12, 28, {255, 255, 255, 255}, 1},
+        {"masked layer inside the mask", 48, 24, {0, 255, 0, 255}, 1},
+        {"masked layer outside the mask", 36, 40, {0, 0, 0, 255}, 1},
+        {"the mask itself is not drawn", 52, 20, {0, 255, 0, 255}, 1},
+        {"half-faded white over black", 24, 40, {128, 128, 128, 255}, 3},
+    };
+    for (const Probe& probe : probes)
+        EXPECT_TRUE(near(pixel(probe.x, probe.y), probe.colour, 3, probe.tolerance)) << probe.what;
+}
+
+TEST_F(FlashDrawing, TheStageStretchesToTheRectangleAndDrawsNothingOutsideIt) {
+    SwfWriter w(100, 50, 10);
+    w.background(0x0000FF);
+    redSquare(w, 1);  // 10 x 10 at the stage's top left: a tenth of its width, a fifth of its height
+    w.place(1, 1);
+    w.showFrame();
+    w.end();
+    PlayerWithLog p;
+    p.start(w.fws());
+    canvas().renderDevice(0xFF00FF00, true, [&] { p.player.draw(canvas(), {8, 8, 40, 20}); });
+    EXPECT_TRUE(near(pixel(9, 9), {255, 0, 0, 255}, 3));
+    EXPECT_TRUE(near(pixel(11, 11), {255, 0, 0, 255}, 3));   // 4 x 4 of red: x 8..12, y 8..12
+    EXPECT_TRUE(near(pixel(13, 9), {0, 0, 255, 255}, 3));
+    EXPECT_TRUE(near(pixel(9, 13), {0, 0, 255, 255}, 3));
+    EXPECT_TRUE(near(pixel(47, 27), {0, 0, 255, 255}, 3));
+    EXPECT_TRUE(near(pixel(48, 20), {0, 255, 0, 255}, 3));  // outside: what was there
+    EXPECT_TRUE(near(pixel(20, 28), {0, 255, 0, 255}, 3));
+}
+
+TEST_F(FlashDrawing, TessellationsAreReusedAcrossFrames) {
+    PlayerWithLog p;
+    p.start(sampler());
+    draw(p.player, {0, 0, kWidth, kHeight});
+    const size_t meshes = p.player.cachedMeshes();
+    EXPECT_EQ(meshes, 5u);  // six shapes; the mask only clips
+    for (int i = 0; i < 3; ++i) draw(p.player, {0, 0, kWidth, kHeight});
+    EXPECT_EQ(p.player.cachedMeshes(), meshes);
+    draw(p.player, {0, 0, kWidth * 8, kHeight * 8});  // much larger: finer curves, new meshes
+    EXPECT_GT(p.player.cachedMeshes(), meshes);
+}
+
+TEST_F(FlashDrawing, TextFieldsUseTheDeviceFontInsideTheirBounds) {
+    SwfWriter w(kWidth, kHeight, 10);
+    w.background(0xFFFFFF);
+    w.editText(1, 40, 20, "<p>HH</p>", 16, 0x000000FF, true);
+    w.place(1, 1, 4, 4);
+    w.showFrame();
+    w.end();
+    std::vector<std::string> log;
+    FlashPlayerSetup setup = PlayerWithLog::setup(log);
+    setup.deviceFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    FlashPlayer player(std::move(setup));
+    std::string error;
+    ASSERT_TRUE(player.startBytes(w.fws(), "text.swf", error)) << error;
+    draw(player, {0, 0, kWidth, kHeight});
+    const std::vector<uint8_t> pixels = canvas().readPixels(-1, 0, 0, kWidth, kHeight);
+    int darkInside = 0, darkOutside = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const bool dark = pixels[(size_t(y) * kWidth + x) * 4] < 100;
+            const bool inside = x >= 4 && x < 44 && y >= 4 && y < 24;
+            (inside ? darkInside : darkOutside) += dark;
+        }
+    EXPECT_GT(darkInside, 20) << "two letters H of 16 pixels";
+    EXPECT_EQ(darkOutside, 0);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(FlashText, HtmlFieldsKeepTheirTextAndLineEnds) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"<p align=\"left\"><font size=\"12\">Hello</font></p>", "Hello"},
+        {"one<br>two<BR/>three", "one\ntwo\nthree"},
+        {"<p>a</p><p>b</p>", "a\nb"},
+        {"fish &amp; chips &lt;3 &quot;x&quot; &apos;y&apos; &unknown;", "fish & chips <3 \"x\" 'y' &unknown;"},
+        {"cut <b", "cut "},
+    };
+    for (const auto& [html, text] : cases) EXPECT_EQ(swf::plainTextOfHtml(html), text) << html;
+}
+
+}  // namespace
+}  // namespace tessaly::test

@@ -1,0 +1,123 @@
+// Shapes into triangles: fill sides, winding rules, curve flattening, morphs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "flash/flash_fixture.h"
+#include "platform/flash/shape_mesh.h"
+
+namespace tessaly::test {
+namespace {
+
+using swf::Edge;
+using swf::Point;
+using swf::Shape;
+using swf::ShapePath;
+
+double area(const std::vector<Point>& triangles) {
+    double sum = 0;
+    for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
+        const Point &a = triangles[i], &b = triangles[i + 1], &c = triangles[i + 2];
+        sum += std::abs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
+    }
+    return sum;
+}
+
+ShapePath square(double x, double y, double size, int fill0, int fill1, bool clockwise = true) {
+    std::vector<Point> p = {{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}};
+    if (!clockwise) std::swap(p[1], p[3]);
+    ShapePath path{fill0, fill1, 0, {}};
+    for (size_t i = 0; i < 4; ++i) {
+        const Point a = p[i], b = p[(i + 1) % 4];
+        path.edges.push_back({a, {(a.x + b.x) / 2, (a.y + b.y) / 2}, b, false});
+    }
+    return path;
+}
+
+Shape shapeOf(std::vector<ShapePath> paths, int fills, bool nonZero = false) {
+    Shape s;
+    s.fills.resize(size_t(fills));
+    s.paths = std::move(paths);
+    s.nonZero = nonZero;
+    return s;
+}
+
+double fillArea(const swf::ShapeMesh& mesh, int fill) {
+    for (const swf::FillMesh& f : mesh.fills)
+        if (f.fill == fill) return area(f.triangles);
+    return 0;
+}
+
+TEST(FlashShapes, FillsFollowTheirSideOfEachEdgeAndTheWindingRule) {
+    const auto tessellator = makeGluTessellator();
+    struct Case {
+        const char* name;
+        Shape shape;
+        std::vector<double> areas;  // per fill
+    };
+    const std::vector<Case> cases = {
+        {"one square, fill on the left side", shapeOf({square(0, 0, 100, 1, 0)}, 1), {10000}},
+        {"one square, fill on the right side", shapeOf({square(0, 0, 100, 0, 1)}, 1), {10000}},
+        {"two fills sharing an edge run",
+         shapeOf({square(0, 0, 100, 0, 1), square(100, 0, 100, 0, 2)}, 2), {10000, 10000}},
+        {"a hole, even-odd", shapeOf({square(0, 0, 100, 0, 1), square(25, 25, 50, 0, 1)}, 1), {7500}},
+        {"the same turn twice, non-zero",
+         shapeOf({square(0, 0, 100, 0, 1), square(25, 25, 50, 0, 1)}, 1, true), {10000}},
+        {"a hole turning back, non-zero",
+         shapeOf({square(0, 0, 100, 0, 1), square(25, 25, 50, 0, 1, false)}, 1, true), {7500}},
+    };
+    for (const Case& c : cases) {
+        const swf::ShapeMesh mesh = swf::buildMesh(c.shape, 1, *tessellator);
+        for (size_t i = 0; i < c.areas.size(); ++i)
+            EXPECT_NEAR(fillArea(mesh, int(i) + 1), c.areas[i], 1e-6) << c.name << ", fill " << i + 1;
+    }
+}
+
+TEST(FlashShapes, CurvesStayWithinTheToleranceAndUseFewerSegmentsWhenSmall) {
+    // A quarter of a circle of radius 1000 as one quadratic edge.
+    const Edge curve{{1000, 0}, {1000, 1000}, {0, 1000}, true};
+    size_t previous = 0;
+    for (double tolerance : {64.0, 8.0, 1.0, 0.125}) {
+        swf::Contour points{curve.from};
+        swf::flattenEdge(curve, tolerance, points);
+        EXPECT_GT(points.size(), previous) << tolerance;
+        previous = points.size();
+        // Each chord's midpoint is within the tolerance of the curve at the middle parameter.
+        const size_t n = points.size() - 1;
+        for (size_t i = 0; i < n; ++i) {
+            const double t = (i + 0.5) / n, u = 1 - t;
+            const Point on{u * u * 1000 + 2 * u * t * 1000, 2 * u * t * 1000 + t * t * 1000};
+            const Point mid{(points[i].x + points[i + 1].x) / 2, (points[i].y + points[i + 1].y) / 2};
+            EXPECT_LE(std::hypot(on.x - mid.x, on.y - mid.y), tolerance * 1.01) << tolerance;
+        }
+    }
+    swf::Contour straight{curve.from};
+    swf::flattenEdge({{0, 0}, {5, 5}, {10, 10}, false}, 0.01, straight);
+    EXPECT_EQ(straight.size(), 2u);
+}
+
+TEST(FlashShapes, AMorphMovesItsEdgesAndColoursWithTheRatio) {
+    swf::MorphShape morph;
+    morph.start = shapeOf({square(0, 0, 100, 0, 1)}, 1);
+    morph.end = shapeOf({square(0, 0, 300, 0, 0)}, 1);
+    morph.start.fills[0].colour = {255, 0, 0, 255};
+    morph.end.fills[0].colour = {0, 0, 255, 255};
+    const auto tessellator = makeGluTessellator();
+    const Shape half = swf::morphAt(morph, 0.5);
+    EXPECT_NEAR(fillArea(swf::buildMesh(half, 1, *tessellator), 1), 200.0 * 200, 1e-6);
+    EXPECT_EQ(half.fills[0].colour.r, 128);
+    EXPECT_EQ(half.fills[0].colour.b, 128);
+}
+
+TEST(FlashShapes, AnOpenOutlineIsClosedAndEdgesWithoutFillsDrawNothing) {
+    ShapePath open = square(0, 0, 100, 0, 1);
+    open.edges.pop_back();  // three sides: closed by a straight edge back to the start
+    ShapePath loose = square(500, 500, 10, 0, 0);
+    const auto tessellator = makeGluTessellator();
+    const swf::ShapeMesh mesh = swf::buildMesh(shapeOf({open, loose}, 1), 1, *tessellator);
+    ASSERT_EQ(mesh.fills.size(), 1u);
+    EXPECT_NEAR(area(mesh.fills[0].triangles), 10000, 1e-6);
+}
+
+}  // namespace
+}  // namespace tessaly::test

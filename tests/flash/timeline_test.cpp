@@ -1,0 +1,194 @@
+// The timeline on the step clock, the display list, sprites, actions and buttons.
+#include <gtest/gtest.h>
+
+#include "flash/flash_fixture.h"
+
+namespace tessaly::test {
+namespace {
+
+// Frames of a movie that only counts: n empty frames with a label on each.
+SwfWriter countingMovie(int frames, double rate) {
+    SwfWriter w(100, 100, rate);
+    for (int i = 1; i <= frames; ++i) {
+        w.label("f" + std::to_string(i));
+        w.showFrame();
+    }
+    w.end();
+    return w;
+}
+
+TEST(FlashTimeline, FramesFollowTheStepClockAndTheRootStopsOnItsLastFrame) {
+    struct Case {
+        double rate;
+        int steps, frame;
+    };
+    // 50 steps are a second of movie time.
+    for (const Case& c : {Case{10, 0, 1}, Case{10, 4, 1}, Case{10, 5, 2}, Case{10, 20, 5}, Case{25, 2, 2},
+                          Case{12.5, 8, 3}, Case{10, 45, 10}, Case{10, 1000, 10}}) {
+        PlayerWithLog p;
+        p.start(countingMovie(10, c.rate).fws());
+        p.steps(c.steps);
+        EXPECT_EQ(p.player.frame(), c.frame) << c.rate << " fps after " << c.steps << " steps";
+        EXPECT_EQ(p.player.playing(), c.frame < 10) << c.rate << " fps after " << c.steps << " steps";
+        EXPECT_EQ(p.player.frameCount(), 10);
+    }
+}
+
+TEST(FlashTimeline, PlacementsMoveAndRemoveObjectsByDepth) {
+    SwfWriter w(100, 100, 50);
+    redSquare(w, 1);
+    redSquare(w, 2, 0x00FF00FF);
+    w.place(1, 1, 5, 5);
+    w.place(3, 2, 0, 0);
+    w.showFrame();
+    w.moveTo(1, 40, 5);
+    w.showFrame();
+    w.remove(3);
+    w.place(3, 1, 7, 7);  // a new character at a depth that was freed
+    w.showFrame();
+    w.end();
+    PlayerWithLog p;
+    p.start(w.fws());
+    auto objects = [&] { return p.player.root()->displayList(); };
+    ASSERT_EQ(objects().size(), 2u);
+    EXPECT_DOUBLE_EQ(objects().at(1).matrix.tx, 100);
+    p.steps(1);
+    EXPECT_DOUBLE_EQ(objects().at(1).matrix.tx, 800);
+    EXPECT_EQ(objects().at(1).characterId, 1);
+    p.steps(1);
+    ASSERT_EQ(objects().size(), 2u);
+    EXPECT_EQ(objects().at(3).characterId, 1);
+    EXPECT_DOUBLE_EQ(objects().at(3).matrix.ty, 140);
+}
+
+TEST(FlashTimeline, ASpriteKeepsLoopingAfterTheRootStops) {
+    SwfWriter body(0, 0, 0);
+    body.showFrame();
+    body.showFrame();
+    body.showFrame();
+    SwfWriter w(100, 100, 50);
+    w.sprite(5, body, 3);
+    w.place(1, 5);
+    w.showFrame();
+    w.showFrame();
+    w.end();
+    PlayerWithLog p;
+    p.start(w.fws());
+    const swf::TimelinePlayer& sprite = *p.player.root()->displayList().at(1).sprite;
+    EXPECT_EQ(sprite.frame(), 0);
+    std::vector<int> seen;
+    for (int i = 0; i < 5; ++i) {
+        p.steps(1);
+        seen.push_back(sprite.frame());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 0, 1, 2}));
+    EXPECT_FALSE(p.player.playing());
+    EXPECT_EQ(p.player.frame(), 2);
+}
+
+TEST(FlashTimeline, ASpriteThatPlacesItselfStopsNesting) {
+    SwfWriter body(0, 0, 0);
+    body.place(1, 5);
+    body.showFrame();
+    SwfWriter w(100, 100, 50);
+    w.sprite(5, body, 1);
+    w.place(1, 5);
+    w.showFrame();
+    w.end();
+    PlayerWithLog p;
+    p.start(w.fws());
+    int nesting = 0;
+    for (const swf::TimelinePlayer* t = p.player.root(); t && t->displayList().count(1);
+         t = t->displayList().at(1).sprite.get())
+        ++nesting;
+    EXPECT_EQ(nesting, swf::TimelinePlayer::kMaxNesting + 1);
+    p.steps(10);  // ticking the nest is bounded too
+}
+
+// Frame actions: each case's movie runs `actions` on frame 2 of 6 frames labelled f1..f6.
+TEST(FlashTimeline, FrameActionsStopPlayAndJump) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<uint8_t>> actions;
+        int steps;  // ticks after frame 2 was reached
+        int frame;
+        bool playing;
+    };
+    const std::vector<Case> cases = {
+        {"stop", {actionStop()}, 3, 2, false},
+        {"goto frame index 4 (frame 5)", {actionGotoFrame(4)}, 0, 5, true},
+        {"goto and stop", {actionGotoFrame(4), actionStop()}, 3, 5, false},
+        {"goto label, any case", {actionGotoLabel("F4"), actionStop()}, 1, 4, false},
+        {"a missing label stays", {actionGotoLabel("nowhere")}, 0, 2, true},
+        {"next frame stops", {actionNextFrame()}, 2, 3, false},
+        {"previous frame stops", {actionPreviousFrame()}, 2, 1, false},
+        {"back to the start, every time", {actionGotoFrame(0)}, 3, 1, true},
+    };
+    for (const Case& c : cases) {
+        SwfWriter w(100, 100, 50);
+        for (int i = 1; i <= 6; ++i) {
+            w.label("f" + std::to_string(i));
+            if (i == 2) w.actions(c.actions);
+            w.showFrame();
+        }
+        w.end();
+        PlayerWithLog p;
+        p.start(w.fws());
+        p.steps(1 + c.steps);
+        EXPECT_EQ(p.player.frame(), c.frame) << c.name;
+        EXPECT_EQ(p.player.playing(), c.playing) << c.name;
+    }
+}
+
+TEST(FlashTimeline, GetUrlAndOtherActionsAreLoggedOncePerMovie) {
+    SwfWriter w(100, 100, 50);
+    w.actions({actionGetUrl("http://example.com/"), actionUnknown(0x17), actionGetUrl("http://other/")});
+    w.showFrame();
+    w.actions({actionUnknown(0x0A), actionStop()});
+    w.showFrame();
+    w.end();
+    PlayerWithLog p;
+    p.start(w.fws());
+    p.steps(5);
+    EXPECT_EQ(p.log, (std::vector<std::string>{
+                         "Flash movie test.swf: getURL(http://example.com/) is ignored.",
+                         "Flash movie test.swf: action 0x17 and other script actions are skipped.",
+                     }));
+    EXPECT_FALSE(p.player.playing());  // the stop after the skipped action still ran
+    p.start(w.fws());  // a new movie logs again
+    EXPECT_EQ(p.log.size(), 4u);
+}
+
+TEST(FlashTimeline, AButtonRunsItsActionsWhenReleasedOverIt) {
+    SwfWriter w(200, 100, 50);
+    redSquare(w, 1);
+    redSquare(w, 2, 0x0000FFFF);
+    w.button(3, 1, 2, {actionGotoLabel("done")});
+    w.place(1, 3, 100, 0);  // the button covers x 100..110, y 0..10 of 200 x 100
+    w.actions({actionStop()});
+    w.showFrame();
+    w.label("done");
+    w.showFrame();
+    w.end();
+    struct Case {
+        const char* name;
+        double downU, upU;
+        int frame;
+    };
+    for (const Case& c : {Case{"press and release on it", 0.52, 0.53, 2}, Case{"released elsewhere", 0.52, 0.9, 1},
+                          Case{"pressed elsewhere", 0.2, 0.52, 1}}) {
+        PlayerWithLog p;
+        p.start(w.fws());
+        const auto& button = p.player.root()->displayList().at(1);
+        p.player.pointer(c.downU, 0.05, FlashPointer::move);
+        p.player.pointer(c.downU, 0.05, FlashPointer::down);
+        if (c.downU == 0.52) {
+            EXPECT_EQ(button.buttonState, swf::ButtonState::down) << c.name;
+        }
+        p.player.pointer(c.upU, 0.05, FlashPointer::up);
+        EXPECT_EQ(p.player.frame(), c.frame) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace tessaly::test
