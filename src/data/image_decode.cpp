@@ -540,6 +540,9 @@ std::optional<Picture> decodePng(Bytes data) {
 }
 
 std::optional<std::vector<uint8_t>> readImageFile(const std::filesystem::path& file) {
+    // Opening a FIFO under the name would wait for a writer that never comes.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
     std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
     const std::streamoff size = in.tellg();
@@ -551,7 +554,8 @@ std::optional<std::vector<uint8_t>> readImageFile(const std::filesystem::path& f
 }
 
 std::optional<Picture> loadTgaFile(const std::filesystem::path& file) {
-    if (!std::ifstream(file, std::ios::binary)) return makePicture(1, 1);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return makePicture(1, 1);
     auto bytes = readImageFile(file);
     if (!bytes) return std::nullopt;
     return decodeTga(*bytes);

@@ -1,7 +1,7 @@
 #include "script/stored_values.h"
 
+#include <string_view>
 #include <system_error>
-#include <vector>
 
 #include "platform/files.h"
 #include "world/text.h"
@@ -13,16 +13,30 @@ namespace {
 // Values a game keeps across runs; a file far beyond that is not one of ours.
 constexpr size_t kMaxStoredValueBytes = size_t{16} << 20;
 
-std::vector<std::string> splitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+// Calls visit(line, start, end) for each line of the text, without its line break;
+// start and end delimit the line with its break.
+template <class Visit>
+void forEachLine(std::string_view text, Visit visit) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t stop = text.find('\n', start);
+        const size_t end = stop == std::string_view::npos ? text.size() : stop + 1;
+        std::string_view line = text.substr(start, (stop == std::string_view::npos ? text.size() : stop) - start);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.emplace_back(line);
+        visit(line, start, end);
+        start = end;
     }
-    return lines;
+}
+
+// The file's lines, each ended by "\r\n" as the file is written.
+std::string normalized(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    forEachLine(text, [&](std::string_view line, size_t, size_t) {
+        out += line;
+        out += "\r\n";
+    });
+    return out;
 }
 
 // Reads the file into `stored` unless it holds that file already. A missing file holds
@@ -30,14 +44,14 @@ std::vector<std::string> splitLines(std::string_view text) {
 std::optional<std::string> load(StoredValueFile& stored, const std::filesystem::path& file) {
     if (stored.loadedFrom == file) return std::nullopt;
     std::error_code ec;
-    std::vector<std::string> lines;
+    std::string text;
     if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
         std::string reason;
-        const std::optional<std::string> text = readSmallFile(file, kMaxStoredValueBytes, reason);
-        if (!text) return file.string() + ": cannot be read: " + reason;
-        lines = splitLines(*text);
+        const std::optional<std::string> contents = readSmallFile(file, kMaxStoredValueBytes, reason);
+        if (!contents) return file.string() + ": cannot be read: " + reason;
+        text = normalized(*contents);
     }
-    stored.lines = std::move(lines);
+    stored.text = std::move(text);
     stored.loadedFrom = file;
     return std::nullopt;
 }
@@ -52,30 +66,31 @@ std::string readKey(StoredValueFile& stored, const std::filesystem::path& file, 
         return result;
     }
     const std::string head = key + " =";
-    for (const std::string& line : stored.lines)
-        if (startsWith(line, head)) result = line.size() > key.size() + 3 ? line.substr(key.size() + 3) : "";
+    forEachLine(stored.text, [&](std::string_view line, size_t, size_t) {
+        if (startsWith(line, head)) result = line.size() > key.size() + 3 ? std::string(line.substr(key.size() + 3)) : "";
+    });
     return result;
 }
 
 std::optional<std::string> writeKey(StoredValueFile& stored, const std::filesystem::path& file, const std::string& key,
                                     const std::string& value) {
     if (auto failed = load(stored, file)) return failed;
-    std::vector<std::string> lines = stored.lines;
     const std::string head = key + " =";
-    const std::string entry = key + " = " + value;
-    bool replaced = false;
-    for (std::string& line : lines) {
-        if (startsWith(line, head)) {
-            line = entry;
-            replaced = true;
-        }
-    }
-    if (!replaced) lines.push_back(entry);
-
+    const std::string entry = key + " = " + value + "\r\n";
     std::string content;
-    for (const std::string& line : lines) content += line + "\r\n";
+    content.reserve(stored.text.size() + entry.size());
+    bool replaced = false;
+    forEachLine(stored.text, [&](std::string_view line, size_t start, size_t end) {
+        if (startsWith(line, head)) {
+            content += entry;
+            replaced = true;
+        } else {
+            content.append(stored.text, start, end - start);
+        }
+    });
+    if (!replaced) content += entry;
     if (auto failed = writeFileAtomically(file, content)) return failed;
-    stored.lines = std::move(lines);
+    stored.text = std::move(content);
     return std::nullopt;
 }
 

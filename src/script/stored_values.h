@@ -5,17 +5,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "world/save_state.h"
 
 namespace tessaly {
-
-// strings.sav or nums.sav as read once: lookups and writes work on these lines instead of
-// reading the file again.
-struct StoredValueFile {
-    std::filesystem::path loadedFrom;  // empty until read
-    std::vector<std::string> lines;
-};
 
 // The value of the last line for the key; "-1" when there is none or no file. The file
 // is read into `stored` at the first use and not again; a file that cannot be read (not

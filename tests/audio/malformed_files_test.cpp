@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "audio_fixture.h"
 #include "platform/impl/sound_decoder.h"
@@ -40,6 +41,14 @@ TEST_F(AudioTest, DamagedSoundFilesPlayNothingAndAreNamedOnceInTheLog) {
     addSound("cut", good.substr(0, good.size() / 2));
     executeCommand(engine, "playsound (cut)");
     EXPECT_NE(engine.audio.cache[1].handle, 0u);
+}
+
+// A FIFO in a sound's place is refused without waiting for a writer.
+TEST_F(AudioTest, AFifoIsNoSound) {
+    ASSERT_EQ(::mkfifo((root / "fifo.wav").c_str(), 0644), 0);
+    std::string error;
+    EXPECT_EQ(openStreamDecoder(root / "fifo.wav", error), nullptr);
+    EXPECT_EQ(error, "not a regular file");
 }
 
 TEST_F(AudioTest, DamagedModulesAreRefused) {

@@ -1,6 +1,8 @@
 #include "data/image_decode.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -207,6 +209,19 @@ TEST(ImageDecode, UnopenableTgaGivesOneBlackPixel) {
     EXPECT_EQ(picture->width, 1);
     EXPECT_EQ(picture->height, 1);
     EXPECT_EQ(pixelAt(*picture, 0, 0), (Rgb{0, 0, 0}));
+}
+
+// A FIFO in a picture's place is refused without waiting for a writer.
+TEST(ImageDecode, AFifoIsNoPicture) {
+    const std::filesystem::path fifo = std::filesystem::temp_directory_path() /
+                                       ("tessaly-image-fifo-" + std::to_string(::getpid()) + ".tga");
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    EXPECT_FALSE(readImageFile(fifo));
+    const auto picture = loadTgaFile(fifo);
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_EQ(picture->width, 1);
+    std::filesystem::remove(fifo);
 }
 
 // ---- hostile input ----

@@ -210,6 +210,18 @@ TEST_F(StoredValues, ReadKeyTakesTheLastMatchingLine) {
     EXPECT_EQ(error, "");
 }
 
+// The file is read once: later loads and stores work on the values in memory.
+TEST_F(StoredValues, TheFileIsReadOnceAndKeptInMemory) {
+    std::ofstream(dir_ / "nums.sav", std::ios::binary) << "coins = 5\r\n";
+    executeCommand(engine_, "loadnum (coins)");
+    std::ofstream(dir_ / "nums.sav", std::ios::binary) << "coins = 9\r\ngems = 1\r\n";
+    executeCommand(engine_, "loadnum (coins)");
+    EXPECT_EQ(variable(engine_, "coins").value, 5);
+    setNumber(engine_, "keys", 2);
+    executeCommand(engine_, "savenum (keys)");
+    EXPECT_EQ(file("nums.sav"), "coins = 5\r\nkeys = 2\r\n");
+}
+
 // A stored-value file that is no small regular file is reported and never blocks the
 // game (a FIFO), fills memory (a device) or is overwritten with one value (too large).
 TEST_F(StoredValues, AFileThatCannotBeReadIsReportedAndKept) {

@@ -78,6 +78,12 @@ private:
 }  // namespace
 
 std::unique_ptr<SoundDecoder> openStreamDecoder(const std::filesystem::path& file, std::string& error) {
+    // Opening a FIFO under the name would wait for a writer that never comes.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        error = "not a regular file";
+        return nullptr;
+    }
     SF_INFO info{};
     SNDFILE* handle = sf_open(file.c_str(), SFM_READ, &info);
     if (!handle) {

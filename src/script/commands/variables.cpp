@@ -137,8 +137,9 @@ void cmdSetBool(Engine& engine, const Command& command) {
 
 std::filesystem::path storedFile(const Engine& engine, const char* name) { return engine.paths.savesDir / name; }
 
-// The file as read now.
-StoredValueFile storedValues(Engine&, const char*) { return {}; }
+StoredValueFile& storedValues(Engine& engine, const char* file) {
+    return std::string_view(file) == "nums.sav" ? engine.saves.storedNumbers : engine.saves.storedStrings;
+}
 
 // The first failure of a file is shown like a conversion error; a loop that keeps
 // storing or loading only adds log lines after it.
@@ -150,15 +151,13 @@ void reportStoredValueFailure(Engine& engine, const char* file, const std::strin
 }
 
 void store(Engine& engine, const char* file, const std::string& key, const std::string& value) {
-    StoredValueFile stored = storedValues(engine, file);
-    if (auto error = writeKey(stored, storedFile(engine, file), key, value))
+    if (auto error = writeKey(storedValues(engine, file), storedFile(engine, file), key, value))
         reportStoredValueFailure(engine, file, *error);
 }
 
 std::string fetch(Engine& engine, const char* file, const std::string& key) {
     std::string error;
-    StoredValueFile stored = storedValues(engine, file);
-    std::string value = readKey(stored, storedFile(engine, file), key, error);
+    std::string value = readKey(storedValues(engine, file), storedFile(engine, file), key, error);
     if (!error.empty()) reportStoredValueFailure(engine, file, error);
     return value;
 }
