@@ -438,7 +438,9 @@ def start_script():
 
 def thunder_script():
     return [
-        "setbool (thundered; true)", "playsound (thunder)", "starteffect (whiteflash; 100; 500)", "jiggle (0.6; 6)", "wait (1)",
+        "setbool (thundered; true)", "playsound (thunder)", "starteffect (whiteflash; 100; 500)", "jiggle (0.6; 6)",
+        # The flash holds white until it is stopped; then it fades out over half a second.
+        "wait (0.1)", "stopeffect (whiteflash)", "wait (0.9)",
         say("hero", "I must light the lamp before the ships come.",
             "Ich muss die Lampe anzünden, bevor die Schiffe kommen."),
     ]

@@ -308,7 +308,8 @@ private:
                     report(token.line, Severity::warning,
                            "a second 'on (" + event + ")' block never runs: only the first block of an event counts");
                 const size_t end = skipBody(i + 1);
-                checkWaits(i + 1, end);
+                // A room's loop blocks run as sources of their own, which wait.
+                if (event != "loop1" && event != "loop2") checkWaits(i + 1, end);
                 i = end;
                 continue;
             }
@@ -328,7 +329,8 @@ private:
     }
 
     // An event block runs all its commands in one step: `wait` there does nothing unless
-    // the block first turns into a minicut (or runs while a cutscene does).
+    // the block first turns into a minicut (or runs while a cutscene does); the room's
+    // loop blocks are the exception.
     void checkWaits(size_t begin, size_t end) {
         bool minicut = false;
         for (size_t i = begin; i < end; ++i) {

@@ -58,9 +58,9 @@ TEST(InputReplay, ControllerButtonsAndSticks) {
         {"1 stick right 0 -100", InputKind::padStick, int(PadStick::right), 0, -100},
     };
     for (const Case& c : cases) {
-        InputReplay replay = parsed(c.line);
-        ASSERT_EQ(replay.events().size(), 1u) << c.line;
-        const InputEvent& e = replay.events()[0].event;
+        const std::vector<ReplayEvent> events = parsed(c.line).events();
+        ASSERT_EQ(events.size(), 1u) << c.line;
+        const InputEvent& e = events[0].event;
         EXPECT_EQ(e.kind, c.kind) << c.line;
         EXPECT_EQ(e.button, c.button) << c.line;
         EXPECT_EQ(e.x, c.x) << c.line;

@@ -28,7 +28,9 @@ std::vector<SpokenLine> readTranscript(const fs::path& file) {
 TEST(Transcript, EachLineOnceWhenItStartsTheSameLineAgainAndTheNarrator) {
     TempFolder game, work;
     GameBuilder g = test::smallGame();
-    g.characterDefs = {build::CharacterDef{"person"}};
+    build::CharacterDef person;
+    person.name = "person";
+    g.characterDefs = {person};
     g.characters = {build::Character{"hero", "person", "Hall", 100, 200, 1, true, {}}};
     // Each speech holds the cutscene until it has been read; \xDC is a Windows-1252 "Ü".
     g.cutscenes[0].script = {"speech (hero; Hello.)", "speech (hero; Hello.)", "offspeech (2; 3; Who is there?)",
@@ -44,7 +46,9 @@ TEST(Transcript, EachLineOnceWhenItStartsTheSameLineAgainAndTheNarrator) {
     const char* expected[] = {"hero: Hello.", "hero: Hello.", "(narrator): Who is there?", "hero: \xC3\x9C" "ber."};
     for (size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].said, expected[i]);
-        if (i > 0) EXPECT_GT(lines[i].step, lines[i - 1].step + 10) << "line " << i << " starts after the last ends";
+        if (i > 0) {
+            EXPECT_GT(lines[i].step, lines[i - 1].step + 10) << "line " << i << " starts after the last ends";
+        }
     }
 }
 

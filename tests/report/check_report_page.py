@@ -35,6 +35,7 @@ def make_report(program, game, input_file, steps, out):
     if steps == "ending":
         steps = ending_step(input_file)
     shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
     args = [program, "--headless", "--steps", steps, "--report", out, "--dump-state", os.path.join(out, "state.json")]
     if input_file != "-":
         args += ["--input", input_file]

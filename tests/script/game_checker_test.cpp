@@ -119,7 +119,8 @@ TEST(GameChecker, CorrectScriptsPassWithoutAWord) {
     const std::vector<ScriptText> scripts = {
         script(kEvents, {"(* the hall *)", "ON(click){", "  Speech (Self; Hi [rightbracket])", "}",
                          "on (look) if_bool (lamp; true) speech (self; lit)", "on (cantlook) speech (hero; no)",
-                         "on (loop1)", "{", "  ifnot_room (garden)", "  {", "    setnum (coins; +1)", "  }", "}",
+                         "on (loop1)", "{", "  ifnot_room (garden)", "  {", "    setnum (coins; +1)", "  }",
+                         "  wait (2)", "}", "on (loop2) { wait (1) }",
                          "on (enter) if_num ([coins]; >3) speechvolume (50)",
                          "on (cantall) { minicut () walkto (hero; 3; 4) wait (1) }"}),
         script(kStatements, {"level (1)", "{", "  row (1; Hello; true)", "  {", "    speech (self; hi)",
