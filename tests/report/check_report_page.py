@@ -108,10 +108,14 @@ class Browser:
 def check_page(page, out):
     browser = Browser("file://" + os.path.abspath(page))
     try:
-        for _ in range(100):
-            if browser.evaluate("document.readyState") == "complete":
+        # The first page may still be about:blank: wait for the report itself.
+        loaded = "location.protocol === 'file:' && document.readyState === 'complete'"
+        for _ in range(300):
+            if browser.evaluate(loaded):
                 break
             time.sleep(0.1)
+        else:
+            fail("the page did not load")
         entries = browser.evaluate("document.querySelectorAll('.timeline .entry').length")
         pictures = browser.evaluate(
             "Promise.all(Array.from(document.images).map(i => i.decode().then(() => i.naturalWidth, () => 0)))")
