@@ -2,7 +2,8 @@
 # Plays a game headless along an input file and prints what happened: the rooms visited,
 # the lines spoken, whether the ending was reached, and where the screenshots are.
 #   bash scripts/play-headless.sh TESSALY GAME_DIR INPUT_FILE OUT_DIR
-# The run goes on for 500 steps (10 s of game time) after the input's last event.
+# The run goes on for 500 steps (10 s of game time) after the input's last event, and at
+# least to the step of a "# ending STEP" line of the input.
 set -euo pipefail
 if [ $# -ne 4 ]; then
   echo "usage: play-headless.sh TESSALY GAME_DIR INPUT_FILE OUT_DIR" >&2
@@ -12,7 +13,9 @@ TESSALY=$1 GAME=$2 INPUT=$3 OUT=$4
 HERE=$(cd "$(dirname "$0")" && pwd)
 
 last=$(awk '$1 ~ /^[0-9]+$/ { if ($1 + 0 > max) max = $1 + 0 } END { print max + 0 }' "$INPUT")
+ending=$(sed -n 's/^# ending \([0-9]*\).*/\1/p' "$INPUT" | head -n 1)
 STEPS=$((last + 500))
+if [ -n "$ending" ] && [ "$ending" -gt "$STEPS" ]; then STEPS=$ending; fi
 SHOTS=6
 rm -rf "$OUT"
 mkdir -p "$OUT/screenshots"
