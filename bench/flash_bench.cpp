@@ -99,22 +99,13 @@ GameBuilder flashGame() {
     return g;
 }
 
-int minimalProgram(int width, int height, int fps, double seconds) {
-    bench::MinimalLoop loop;
-    loop.width = width;
-    loop.height = height;
-    loop.framesPerSecond = fps;
-    loop.swapInterval = 1;
-    loop.seconds = seconds;
-    return bench::runMinimalLoop(loop) < 0 ? 1 : 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const fs::path self = fs::canonical("/proc/self/exe");
     if (argc == 6 && std::string(argv[1]) == "--minimal")
-        return minimalProgram(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atof(argv[5]));
+        return tessaly::bench::runPacedMinimalProgram(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
+                                                      std::atof(argv[5]));
     const double seconds = argc > 1 ? std::clamp(std::atof(argv[1]), 1.0, 600.0) : 6.0;
     const int repeats = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 20) : 3;
 

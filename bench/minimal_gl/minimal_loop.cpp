@@ -125,4 +125,14 @@ double runMinimalLoop(const MinimalLoop& loop) {
     return frames / seconds;
 }
 
+int runPacedMinimalProgram(int width, int height, int fps, double seconds) {
+    MinimalLoop loop;
+    loop.width = width;
+    loop.height = height;
+    loop.framesPerSecond = fps;
+    loop.swapInterval = 1;
+    loop.seconds = seconds;
+    return runMinimalLoop(loop) < 0 ? 1 : 0;
+}
+
 }  // namespace tessaly::bench

@@ -23,6 +23,10 @@ struct MinimalLoop {
 // Runs the bare loop; frames per second, or a negative number with the reason printed.
 double runMinimalLoop(const MinimalLoop& loop);
 
+// The bare loop paced at `fps` with vsync for `seconds`, as the program benchmarks run
+// it beside the program: 0 when it ran, 1 when it could not.
+int runPacedMinimalProgram(int width, int height, int fps, double seconds);
+
 // Frames per second of the bare loop, uncapped, without vsync.
 double minimalFramesPerSecond(int frames, int width, int height, bool smooth = false);
 

@@ -36,20 +36,6 @@ namespace {
 using namespace tessaly;
 using namespace tessaly::bench;
 
-// ---- The minimal program ----
-
-// One full-window textured quad a frame, paced on absolute deadlines (or uncapped with
-// fps 0), for `seconds`.
-int minimalProgram(int width, int height, int fps, double seconds) {
-    bench::MinimalLoop loop;
-    loop.width = width;
-    loop.height = height;
-    loop.framesPerSecond = fps;
-    loop.swapInterval = 1;
-    loop.seconds = seconds;
-    return bench::runMinimalLoop(loop) < 0 ? 1 : 0;
-}
-
 struct Scenario {
     std::string name;
     std::vector<std::string> args;  // the program and its arguments
@@ -60,7 +46,8 @@ struct Scenario {
 int main(int argc, char** argv) {
     const fs::path self = fs::canonical("/proc/self/exe");
     if (argc == 6 && std::string(argv[1]) == "--minimal")
-        return minimalProgram(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atof(argv[5]));
+        return tessaly::bench::runPacedMinimalProgram(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
+                                                      std::atof(argv[5]));
 
     const bool writeOnly = argc == 3 && std::string(argv[1]) == "--write-games";
     const double seconds = argc > 1 && !writeOnly ? std::clamp(std::atof(argv[1]), 1.0, 600.0) : 6.0;

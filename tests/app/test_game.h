@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <nlohmann/json.hpp>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -84,6 +85,19 @@ inline ProgramRun runInProcess(std::vector<std::string> args) {
     run.exitCode = runProgram(args, &noStop);
     run.errors = testing::internal::GetCapturedStderr();
     return run;
+}
+
+// Plays the game headless for `steps` with the extra options, its log in work/log.txt;
+// returns the state dump it wrote at the end.
+inline nlohmann::json playForState(const std::filesystem::path& game, const std::filesystem::path& work, int steps,
+                                   const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {"--headless", "--steps", std::to_string(steps), "--dump-state",
+                                     (work / "state.json").string(), "--log", (work / "log.txt").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back(game.string());
+    const ProgramRun r = runInProcess(args);
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    return nlohmann::json::parse(readText(work / "state.json"));
 }
 
 }  // namespace tessaly::test

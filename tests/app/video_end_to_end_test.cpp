@@ -31,14 +31,7 @@ protected:
     }
 
     nlohmann::json run(int steps, const std::vector<std::string>& extra = {}) {
-        std::vector<std::string> args = {"--headless", "--steps", std::to_string(steps), "--dump-state",
-                                         (work.path() / "state.json").string(), "--log",
-                                         (work.path() / "log.txt").string()};
-        args.insert(args.end(), extra.begin(), extra.end());
-        args.push_back(game.path().string());
-        test::ProgramRun r = test::runInProcess(args);
-        EXPECT_EQ(r.exitCode, 0) << r.errors;
-        return nlohmann::json::parse(test::readText(work.path() / "state.json"));
+        return test::playForState(game.path(), work.path(), steps, extra);
     }
 
     TempFolder game, work;
