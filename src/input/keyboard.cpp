@@ -47,6 +47,7 @@ void recordKeyDown(Engine& engine, int key) {
     if (state.held) return;
     state.pressed = true;
     state.held = true;
+    if (state.countdown == -1) ++engine.script.keysCountingDown;
     state.countdown = kKeyCountdown;
 }
 

@@ -103,11 +103,7 @@ private:
 // Characters up to and including the next ")", without braces.
 std::string readRaw(Source& source) {
     std::string c;
-    while (!source.atEnd() && (c.empty() || c.back() != ')')) {
-        const int ch = source.cursor().peek();
-        if (ch != SourceCursor::kNothing && ch != '{' && ch != '}') c += static_cast<char>(ch);
-        source.cursor().advance();
-    }
+    if (!source.atEnd()) source.cursor().appendThroughClose(c);
     return c;
 }
 

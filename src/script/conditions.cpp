@@ -85,6 +85,7 @@ bool ifKeyDown(Engine& engine, const std::string& args) {
     KeyState* key = keyState(engine, args);
     if (!key || !key->pressed) return false;
     key->pressed = false;
+    if (key->countdown != -1) --engine.script.keysCountingDown;
     key->countdown = -1;
     return true;
 }
@@ -290,6 +291,7 @@ int virtualKeyCode(std::string_view name) {
 }
 
 const ConditionRow* findCondition(std::string_view lowered) {
+    if (!startsWith(lowered, "if_")) return nullptr;  // every condition's name starts so
     for (const ConditionRow& row : kConditions)
         if (startsWith(lowered, row.name)) return &row;
     return nullptr;

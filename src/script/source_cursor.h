@@ -29,16 +29,28 @@ public:
 
     void advance() {
         const int length = static_cast<int>(currentLine().size());
-        if (queue_) {
-            if (++*column_ > length) {
-                queue_->pop_front();
-                *column_ = 1;
-            }
-            return;
-        }
-        if (++position_->column > length) {
-            ++position_->line;
-            position_->column = 1;
+        if (column() + 1 > length)
+            nextLine();
+        else
+            setColumn(column() + 1);
+    }
+
+    // Appends the characters up to and including the next ")", braces left out, and
+    // moves past them; at the end of the source, what was left. Works a line at a time:
+    // the same as peek() and advance() character by character.
+    void appendThroughClose(std::string& out) {
+        while (!atEnd()) {
+            const std::string& text = currentLine();
+            const size_t from = static_cast<size_t>(column() - 1);
+            const size_t close = from < text.size() ? text.find(')', from) : std::string::npos;
+            const size_t stop = close == std::string::npos ? text.size() : close + 1;
+            for (size_t i = from; i < stop; ++i)
+                if (text[i] != '{' && text[i] != '}') out += text[i];
+            if (stop < text.size())
+                setColumn(static_cast<int>(stop) + 1);
+            else
+                nextLine();
+            if (close != std::string::npos) return;
         }
     }
 
@@ -52,6 +64,16 @@ private:
         return queue_ ? queue_->front() : (*lines_)[static_cast<size_t>(position_->line)];
     }
     int column() const { return queue_ ? *column_ : position_->column; }
+    void setColumn(int c) { (queue_ ? *column_ : position_->column) = c; }
+    void nextLine() {
+        if (queue_) {
+            queue_->pop_front();
+            *column_ = 1;
+        } else {
+            ++position_->line;
+            position_->column = 1;
+        }
+    }
     // Positions restored from outside (saved games) may be out of range.
     void sanitize() {
         if (position_->line < 0) position_->line = 0;

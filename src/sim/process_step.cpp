@@ -117,11 +117,14 @@ Flow stageScreenEffects(Engine& engine) {
 
 // 20. A key-down that no script tested expires when its countdown runs out.
 Flow stageInputCountdowns(Engine& engine) {
-    for (KeyState& key : engine.script.keyStates) {
+    ScriptState& s = engine.script;
+    for (size_t k = 0; k < s.keyStates.size() && s.keysCountingDown > 0; ++k) {
+        KeyState& key = s.keyStates[k];
         if (key.countdown == -1) continue;
         if (key.countdown < 1) {
             key.countdown = -1;
             key.pressed = false;
+            --s.keysCountingDown;
         } else {
             --key.countdown;
         }

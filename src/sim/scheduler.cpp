@@ -1,5 +1,7 @@
 #include "sim/scheduler.h"
 
+#include <algorithm>
+
 #include <array>
 
 #include "script/interaction.h"
@@ -471,7 +473,8 @@ void releaseCharacterWaits(Engine& engine) {
         release(s.loop1Wait, c.waitFlags[2]);
         release(s.loop2Wait, c.waitFlags[3]);
         release(s.mainWait, c.waitFlags[4]);
-        for (int slot = 1; slot <= engine.functions.size(); ++slot)  // the mark first: most are clear
+        if (std::find(c.functionWaits.begin(), c.functionWaits.end(), true) == c.functionWaits.end()) continue;
+        for (int slot = 1; slot <= engine.functions.size(); ++slot)
             if (c.functionWaits[slot]) release(engine.functions[slot].waitTicks, c.functionWaits[slot]);
     }
 }

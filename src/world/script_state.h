@@ -138,6 +138,7 @@ struct ScriptState {
     bool customMenuOpen = false;
     int currentLanguage = 0;  // 0 the main language, else 1..10
     std::array<KeyState, 256> keyStates{};
+    int keysCountingDown = 0;  // keys whose countdown runs: the step scans none while it is 0
 };
 
 }  // namespace tessaly

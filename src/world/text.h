@@ -50,7 +50,8 @@ long long roundHalfEven(double value);
 // Rounding toward zero.
 long long truncToward(double value);
 
-bool startsWith(std::string_view text, std::string_view prefix);
+// Inline: the script reader asks it several times for every statement it reads.
+inline bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 // Case-insensitive (Windows-1252) comparison.
 bool equalsNoCase(std::string_view a, std::string_view b);
 bool startsWithNoCase(std::string_view text, std::string_view prefix);

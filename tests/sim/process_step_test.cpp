@@ -211,6 +211,7 @@ TEST(InputCountdowns, UntestedKeyDownExpiresAfterItsCountdown) {
     key.pressed = true;
     key.held = true;
     key.countdown = 2;
+    s.engine.script.keysCountingDown = 1;  // as a key-down sets it
     KeyState& idle = s.engine.script.keyStates[66];
     idle.pressed = true;  // no countdown running: left alone
     std::vector<int> countdowns;
