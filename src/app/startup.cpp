@@ -64,7 +64,7 @@ void startAudio(Session& session) {
     const bool reverbAllowed = e.sim.switches.eax;
     if (!session.headless) {
         std::string error;
-        session.audio = openDeviceAudio(reverbAllowed, error);
+        session.audio = openDeviceAudio(reverbAllowed, error, std::move(session.soundDevice));
         if (!session.audio) consoleLog(e, mark("No sound output (" + error + "); the game plays silently."));
     }
     auto now = [&e] { return e.services.clock ? e.services.clock->seconds() : 0.0; };
@@ -409,6 +409,7 @@ std::string defaultSlotNames() {
 
 std::optional<StartupFailure> startGame(Session& session, const CommandLine& line, const fs::path& gameDir) {
     showStartupSplash(session, line, gameDir);
+    if (!session.headless && !line.config) session.soundDevice = beginOpeningSoundDevice();
     if (!session.archive) session.archive = std::make_unique<ZipArchiveService>();
     session.archive->setStopSignal(session.stopSignal);
     if (!session.clock && session.headless) {

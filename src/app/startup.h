@@ -13,6 +13,7 @@
 #include "platform/archive.h"
 #include "platform/audio.h"
 #include "platform/flash.h"
+#include "platform/impl/openal_audio.h"
 #include "platform/video.h"
 #include "platform/window.h"
 #include "world/clock.h"
@@ -29,6 +30,7 @@ struct Session {
     VirtualClock* virtualClock = nullptr;  // set in headless runs
     std::unique_ptr<Splash> splash;  // shown until the game window is up
     std::unique_ptr<Window> window;
+    std::unique_ptr<SoundDeviceOpening> soundDevice;  // begun at start, taken by the audio service
     std::unique_ptr<AudioService> audio;  // the device, or the silent service
     std::unique_ptr<VideoService> video;
     std::unique_ptr<FlashService> flash;

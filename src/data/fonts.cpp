@@ -112,9 +112,8 @@ Failure loadFont(Engine& engine, Rfont& font, const std::string& descriptionName
     const int fadeTicks = font.fadeTicks;
     font = *parsed;
     font.fadeTicks = fadeTicks;
-    if (!engine.services.canvas) return std::nullopt;
-    for (int k = 1; k <= font.textureCount; ++k)
-        font.glyphTextures[size_t(k - 1)] = loadGlyphTexture(engine, bitmapPrefix + ".bm" + std::to_string(k));
+    font.glyphBitmapPrefix = bitmapPrefix;
+    font.glyphTexturesPending = engine.services.canvas != nullptr;
     return std::nullopt;
 }
 
@@ -197,6 +196,15 @@ std::optional<std::string> loadFonts(Engine& engine) {
     return std::nullopt;
 }
 
+void makeGlyphTextures(Engine& engine, int fontNumber) {
+    Rfont& font = engine.text.fonts[TextState::fontIndex(fontNumber)];
+    if (!font.glyphTexturesPending || !engine.services.canvas) return;
+    font.glyphTexturesPending = false;
+    for (int k = 1; k <= font.textureCount; ++k)
+        font.glyphTextures[size_t(k - 1)] =
+            loadGlyphTexture(engine, font.glyphBitmapPrefix + ".bm" + std::to_string(k));
+}
+
 void releaseFonts(Engine& engine) {
     Canvas* canvas = engine.services.canvas;
     for (Rfont& font : engine.text.fonts)
@@ -204,6 +212,7 @@ void releaseFonts(Engine& engine) {
             if (texture != 0 && canvas) canvas->releaseTexture(texture);
             texture = 0;
         }
+    for (Rfont& font : engine.text.fonts) font.glyphTexturesPending = false;
 }
 
 }  // namespace tessaly

@@ -10,11 +10,15 @@
 
 namespace tessaly {
 
-// Loads fonts 1..fontCount and the built-in font 100, makes their glyph textures when
-// the engine has a canvas, and logs "¦Gamefonts loaded (n).". A missing font archive or
+// Loads fonts 1..fontCount and the built-in font 100 (their glyph textures are made by
+// makeGlyphTextures when the engine has a canvas), and logs "¦Gamefonts loaded (n).". A missing font archive or
 // description, or a description that cannot be read, gives an error naming the file
 // (start-up ends); a missing or broken glyph bitmap only leaves its texture empty.
 std::optional<std::string> loadFonts(Engine& engine);
+
+// Makes the glyph textures of a font the first time it is drawn (font numbers as
+// TextState::font takes them); nothing once they are made or without a canvas.
+void makeGlyphTextures(Engine& engine, int fontNumber);
 
 // Releases the glyph textures of every font.
 void releaseFonts(Engine& engine);

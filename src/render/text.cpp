@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "data/fonts.h"
 #include "render/layer_hooks.h"
 #include "render/sprites.h"
 #include "world/text.h"
@@ -81,6 +82,7 @@ int textWidth(const Engine& engine, std::string_view text, int font) {
 
 void drawText(Engine& engine, Canvas& canvas, std::string_view text, uint32_t colour, int font, int alignment,
               int alpha, double x, double y) {
+    makeGlyphTextures(engine, font);
     const Rfont& f = engine.text.font(font);
     const VisibleArea area = visibleArea(engine);
     const bool bounded = area.width > 0 && area.height > 0;

@@ -28,6 +28,10 @@ struct Rfont {
     int metric5 = 0;     // glyph rows; metric4 x metric5 glyphs fill one texture
     std::array<int, 224> charWidths{};
     std::array<unsigned, kMaxTextures> glyphTextures{};  // 0 = empty texture
+    // The glyph textures are made when the font is first drawn, from the bitmaps
+    // extracted at start-up under this name: a font the game never shows costs nothing.
+    std::string glyphBitmapPrefix;
+    bool glyphTexturesPending = false;
     int fadeTicks = 0;
 
     bool loaded() const { return metric4 != 0; }
@@ -112,7 +116,8 @@ struct TextState {
 
     // The font a number stands for when drawing or timing text: numbers outside 1..100
     // mean font 1.
-    const Rfont& font(int n) const { return fonts[n >= 1 && n <= kBuiltinFont ? n : 1]; }
+    static int fontIndex(int n) { return n >= 1 && n <= kBuiltinFont ? n : 1; }
+    const Rfont& font(int n) const { return fonts[fontIndex(n)]; }
 };
 
 // Call after a text line's source or shown text was set, so that the text refresh

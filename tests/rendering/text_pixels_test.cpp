@@ -54,8 +54,10 @@ protected:
 
 TEST_F(TextPixels, GlyphsAppearInColourWhereTheyAreDrawn) {
     const Rfont& font = engine.text.fonts[1];
-    ASSERT_NE(font.glyphTextures[0], 0u);
+    EXPECT_EQ(font.glyphTextures[0], 0u);  // made when the font is first drawn
     canvas().renderDevice(0xFF000000, true, [&] { drawText(engine, canvas(), "HH", 0x0000FF, 1, 2, 255, 300, 100); });
+    ASSERT_NE(font.glyphTextures[0], 0u);
+    EXPECT_EQ(engine.text.fonts[kBuiltinFont].glyphTextures[0], 0u);  // never drawn
     const std::vector<int> columns = litColumns(100, font.cellHeight);
     ASSERT_FALSE(columns.empty());
     const int width = textWidth(engine, "HH", 1);
@@ -93,6 +95,8 @@ TEST_F(TextPixels, MissingGlyphBitmapLeavesItsTextureEmpty) {
     std::filesystem::remove_all(engine.paths.tempDir);
     std::filesystem::create_directories(engine.paths.tempDir);
     ASSERT_EQ(loadFonts(engine), std::nullopt);
+    makeGlyphTextures(engine, 1);
+    makeGlyphTextures(engine, kBuiltinFont);
     EXPECT_EQ(engine.text.fonts[1].glyphTextures[0], 0u);
     EXPECT_NE(engine.text.fonts[kBuiltinFont].glyphTextures[0], 0u);
     canvas().renderDevice(0xFF000000, true, [&] { drawText(engine, canvas(), "HH", 0xFFFFFF, 1, 0, 255, 10, 10); });

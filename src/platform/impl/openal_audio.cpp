@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -454,10 +455,27 @@ private:
     std::array<int16_t, kBufferFrames * 2> shorts_{};
 };
 
+class BackgroundDeviceOpening : public SoundDeviceOpening {
+public:
+    BackgroundDeviceOpening() : opening_(std::async(std::launch::async, [] { return alcOpenDevice(nullptr); })) {}
+    ~BackgroundDeviceOpening() override {
+        if (opening_.valid())
+            if (ALCdevice* device = opening_.get()) alcCloseDevice(device);
+    }
+    ALCdevice* take() { return opening_.valid() ? opening_.get() : nullptr; }
+
+private:
+    std::future<ALCdevice*> opening_;
+};
+
 }  // namespace
 
-std::unique_ptr<AudioService> openDeviceAudio(bool reverbAllowed, std::string& error) {
-    ALCdevice* device = alcOpenDevice(nullptr);
+std::unique_ptr<SoundDeviceOpening> beginOpeningSoundDevice() { return std::make_unique<BackgroundDeviceOpening>(); }
+
+std::unique_ptr<AudioService> openDeviceAudio(bool reverbAllowed, std::string& error,
+                                              std::unique_ptr<SoundDeviceOpening> opening) {
+    auto* background = dynamic_cast<BackgroundDeviceOpening*>(opening.get());
+    ALCdevice* device = background ? background->take() : alcOpenDevice(nullptr);
     if (!device) {
         error = "no sound device could be opened";
         return nullptr;
