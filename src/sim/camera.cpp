@@ -86,17 +86,21 @@ float glideToward(float position, int target, double step) {
     return static_cast<float>(position + (remaining > 0 ? step : -step));
 }
 
+// Moves a text line or object toward its target. One already there stays there (a step
+// that is not a number or at most -1 would move it: those still go the long way): most
+// are, and skipping them keeps the step cheap in games with many.
+template <class Glider>
+void glide(Glider& g, int targetX, int targetY, double stepX, double stepY) {
+    if (g.x == static_cast<float>(targetX) && g.y == static_cast<float>(targetY) && stepX > -1 && stepY > -1) return;
+    g.x = glideToward(g.x, targetX, stepX);
+    g.y = glideToward(g.y, targetY, stepY);
+}
+
 void advanceGlides(Engine& engine) {
-    for (RTextline& line : engine.textLines) {
-        line.x = glideToward(line.x, line.targetX, line.moveSpeed * line.moveFactorX);
-        line.y = glideToward(line.y, line.targetY, line.moveSpeed * line.moveFactorY);
-    }
-    for (Rroom& room : engine.rooms) {
-        for (Rroomobj& o : room.objects) {
-            o.x = glideToward(o.x, o.moveTargetX, o.moveSpeed * o.stepX);
-            o.y = glideToward(o.y, o.moveTargetY, o.moveSpeed * o.stepY);
-        }
-    }
+    for (RTextline& line : engine.textLines)
+        glide(line, line.targetX, line.targetY, line.moveSpeed * line.moveFactorX, line.moveSpeed * line.moveFactorY);
+    for (Rroom& room : engine.rooms)
+        for (Rroomobj& o : room.objects) glide(o, o.moveTargetX, o.moveTargetY, o.moveSpeed * o.stepX, o.moveSpeed * o.stepY);
 }
 
 void advanceTaskbarSlide(Engine& engine) {
