@@ -64,10 +64,12 @@ const Rcharacter* characterDefinition(const Engine& engine, const Rroomchar& cha
 bool drawnMirrored(const Rcharacter& definition, const Rroomchar& character);
 
 // A character standing in a room, with its depth and depth layer.
+// Left uninitialised: a RoomCharacters of 300 is made every frame, and only the first
+// `count` entries, each written whole, are ever read.
 struct PlacedCharacter {
-    int index = 0;
-    double depth = 0.0;
-    int layer = 0;
+    int index;
+    double depth;
+    int layer;
 };
 // The characters standing in a room whose layer (by the given rule) is one of the 48
 // drawn, in character order. Fixed capacity: no allocation per frame.

@@ -1,6 +1,7 @@
 // Reading one command at a time from a command source, deciding conditions while
 // reading: a true condition is dropped, a false one makes the reader skip what it
 // governs.
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -109,6 +110,14 @@ std::string readRaw(Source& source) {
 
 enum class Outcome { deliver, skippedBlock, skipStatement };
 
+// Whether reading the statement decides anything: a condition ("if..."), a timer, or
+// the character markers c1 and c2. Every other statement is delivered as it was read.
+bool mayDecide(std::string_view statement) {
+    for (std::string_view start : {"if", "timer", "c1", "c2"})
+        if (startsWithNoCase(statement, start)) return true;
+    return false;
+}
+
 // Reads one statement and decides it. A true condition reads on (the loop); a false
 // one either skips its block here or asks the caller to skip its statement.
 Outcome readAndDecide(Engine& engine, Source& source, std::string& result) {
@@ -125,6 +134,10 @@ Outcome readAndDecide(Engine& engine, Source& source, std::string& result) {
             return Outcome::deliver;
         }
         c.erase(0, c.find_first_not_of(' '));
+        if (!mayDecide(c)) {
+            result = std::move(c);
+            return Outcome::deliver;
+        }
         std::string l = toLower(c);
 
         if (startsWith(l, "c1")) s.scriptCharIndex = toInt(argField(argumentsOf(l), 1));
@@ -158,6 +171,32 @@ Outcome readAndDecide(Engine& engine, Source& source, std::string& result) {
 // What is left to do when a nested read returns.
 enum class Pending : unsigned char { setFetched, afterSkipRead };
 
+// The pending steps of nested reads: the first few kept inline (a statement read every
+// step allocates nothing), a long chain of conditions on the heap.
+class PendingStack {
+public:
+    bool empty() const { return size_ == 0; }
+    void push(Pending step) {
+        if (size_ < inline_.size())
+            inline_[size_] = step;
+        else
+            overflow_.push_back(step);
+        ++size_;
+    }
+    Pending pop() {
+        --size_;
+        if (size_ < inline_.size()) return inline_[size_];
+        const Pending step = overflow_.back();
+        overflow_.pop_back();
+        return step;
+    }
+
+private:
+    std::array<Pending, 16> inline_{};
+    std::vector<Pending> overflow_;
+    size_t size_ = 0;
+};
+
 }  // namespace
 
 // The nested reads of the decision rules are kept on an explicit stack, so a long
@@ -165,22 +204,21 @@ enum class Pending : unsigned char { setFetched, afterSkipRead };
 std::string fetchCommand(Engine& engine, std::string_view selector, int sourceNumber) {
     ScriptState& s = engine.script;
     Source source(engine, selector, sourceNumber);
-    std::vector<Pending> pending;
+    PendingStack pending;
     std::string result;
     try {
         for (;;) {
             switch (readAndDecide(engine, source, result)) {
-                case Outcome::skippedBlock: pending.push_back(Pending::setFetched); continue;
+                case Outcome::skippedBlock: pending.push(Pending::setFetched); continue;
                 case Outcome::skipStatement:
                     s.skipFlag = true;
-                    pending.push_back(Pending::afterSkipRead);
+                    pending.push(Pending::afterSkipRead);
                     continue;
                 case Outcome::deliver: break;
             }
             bool readAgain = false;
             while (!pending.empty() && !readAgain) {
-                const Pending step = pending.back();
-                pending.pop_back();
+                const Pending step = pending.pop();
                 if (step == Pending::setFetched) {
                     s.fetchedFlag = true;
                     continue;
@@ -189,7 +227,7 @@ std::string fetchCommand(Engine& engine, std::string_view selector, int sourceNu
                 // the command that follows it, read that one now.
                 s.skipFlag = false;
                 if (!s.fetchedFlag) {
-                    pending.push_back(Pending::setFetched);
+                    pending.push(Pending::setFetched);
                     readAgain = true;
                 }
             }

@@ -1,5 +1,6 @@
 #include "script/conditions.h"
 
+#include <algorithm>
 #include <array>
 
 #include "script/interpreter.h"
@@ -282,10 +283,13 @@ int virtualKeyCode(std::string_view name) {
         return static_cast<unsigned char>(name[0]);
     for (const KeyName& key : kKeyNames)
         if (key.name == name) return key.code;
-    if (name.size() >= 2 && name[0] == 'F') {
-        int n = 0;
-        if (tryParseInt(name.substr(1), n) && n >= 1 && n <= 10 && name.substr(1) == std::to_string(n))
-            return 111 + n;
+    // F1..F10, written without sign or leading zero.
+    const std::string_view number = name.substr(std::min<size_t>(1, name.size()));
+    const bool digits = !number.empty() && number.size() <= 2 && number[0] != '0' &&
+                        std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (name.size() >= 2 && name[0] == 'F' && digits) {
+        const int n = number.size() == 1 ? number[0] - '0' : (number[0] - '0') * 10 + (number[1] - '0');
+        if (n <= 10) return 111 + n;
     }
     return -1;
 }

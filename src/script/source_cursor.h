@@ -2,6 +2,9 @@
 // its lines. Queue sources delete an item as soon as its last character is read.
 #pragma once
 
+#include <algorithm>
+#include <string>
+
 #include "world/script_state.h"
 
 namespace tessaly {
@@ -44,8 +47,16 @@ public:
             const size_t from = static_cast<size_t>(column() - 1);
             const size_t close = from < text.size() ? text.find(')', from) : std::string::npos;
             const size_t stop = close == std::string::npos ? text.size() : close + 1;
-            for (size_t i = from; i < stop; ++i)
-                if (text[i] != '{' && text[i] != '}') out += text[i];
+            // The runs between braces, looked for only up to the ")": a line may hold
+            // megabytes of statements.
+            const auto isBrace = [](char c) { return c == '{' || c == '}'; };
+            for (size_t i = from; i < stop;) {
+                const size_t brace = size_t(std::find_if(text.begin() + std::ptrdiff_t(i),
+                                                         text.begin() + std::ptrdiff_t(stop), isBrace) -
+                                            text.begin());
+                out.append(text, i, brace - i);
+                i = brace + 1;
+            }
             if (stop < text.size())
                 setColumn(static_cast<int>(stop) + 1);
             else

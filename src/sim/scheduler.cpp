@@ -1,6 +1,7 @@
 #include "sim/scheduler.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <array>
 
@@ -473,7 +474,9 @@ void releaseCharacterWaits(Engine& engine) {
         release(s.loop1Wait, c.waitFlags[2]);
         release(s.loop2Wait, c.waitFlags[3]);
         release(s.mainWait, c.waitFlags[4]);
-        if (std::find(c.functionWaits.begin(), c.functionWaits.end(), true) == c.functionWaits.end()) continue;
+        // Most characters hold no function: one scan of the marks, not a look at every slot.
+        static_assert(sizeof(bool) == 1);
+        if (!std::memchr(c.functionWaits.items.data(), true, c.functionWaits.items.size())) continue;
         for (int slot = 1; slot <= engine.functions.size(); ++slot)
             if (c.functionWaits[slot]) release(engine.functions[slot].waitTicks, c.functionWaits[slot]);
     }

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "script/conditions.h"
 #include "script_fixture.h"
 #include "world/text.h"
 
@@ -203,6 +204,15 @@ TEST(Conditions, DecideAsTheWorldSays) {
         ASSERT_FALSE(delivered.empty());
         EXPECT_EQ(delivered.front() == "yes (1)", c.expected);
     }
+}
+
+TEST(Conditions, KeyNamesGiveTheirVirtualKeyCodes) {
+    const std::pair<const char*, int> cases[] = {
+        {"A", 65},   {"7", 55},   {"ESC", 27},  {"STRG", 17}, {"F1", 112}, {"F5", 116}, {"F10", 121},
+        {"F11", -1}, {"F0", -1},  {"F05", -1},  {"F+1", -1},  {"F", 70},   {"F1X", -1}, {"", -1},
+        {"a", -1},   {"FOO", -1}, {"F100", -1},
+    };
+    for (const auto& [name, code] : cases) EXPECT_EQ(virtualKeyCode(name), code) << name;
 }
 
 TEST(Conditions, TestsThatConsumeWhatTheyRead) {
