@@ -1,30 +1,40 @@
 // Fuzzes text layout and drawing: a long text with a random font (cell size, advances,
-// glyph grid), screen width and position is laid out as speech and drawn as speech and
-// as a text output into a canvas that only checks its calls. Every line of the speech
-// must be a piece of the text in order, and every glyph drawn must touch the screen.
+// glyph grid), screen size, position and alignment is
+//   - laid out as speech: every line must be a piece of the text, in order, with nothing
+//     left out;
+//   - drawn as a text: exactly the glyphs whose cell touches the screen are drawn, each
+//     where the whole text would put it;
+//   - shown for one whole frame, drawn offscreen, as an off-screen voice's speech, a text
+//     output and a text-scene row at once.
+// The canvas makes no pixels: it checks and counts the calls.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "data/images.h"
 #include "platform/canvas.h"
+#include "render/frame.h"
 #include "render/text.h"
 
 namespace {
 
 using namespace tessaly;
 
-// Draws nothing; a glyph quad wholly off the screen is a fault.
 class CheckingCanvas : public Canvas {
 public:
-    CheckingCanvas(int width, int height) : width_(width), height_(height) {}
-    TextureId createTexture(const PixelData&, std::optional<Colour>, const uint8_t*) override { return 1; }
+    TextureId createTexture(const PixelData&, std::optional<Colour>, const uint8_t*) override { return ++lastTexture_; }
     void releaseTexture(TextureId) override {}
     TargetId addRenderTargets(int, int, int, bool) override { return -1; }
     TextureId targetTexture(TargetId) const override { return 0; }
-    void renderOnTarget(TargetId, Colour, bool, const std::function<void()>& draw) override { draw(); }
-    void renderDevice(Colour, bool, const std::function<void()>& draw) override { draw(); }
+    void renderOnTarget(TargetId, Colour, bool, const std::function<void()>& draw) override {
+        if (draw) draw();
+    }
+    void renderDevice(Colour, bool, const std::function<void()>& draw) override {
+        if (draw) draw();
+    }
     bool present() override { return true; }
     void setClipRect(std::optional<RectF>) override {}
     void setAntialias(bool) override {}
@@ -37,15 +47,14 @@ public:
     void drawImage(TextureId, float, float, Colour, BlendMode) override {}
     void drawImageStretched(TextureId, const RectF&, Colour, BlendMode) override {}
     void mapImage(TextureId, const PointF (&p)[4], const Colour (&)[4], const PointF (&)[4], BlendMode) override {
-        if (p[2].x <= 0 || p[0].x >= float(width_) || p[2].y <= 0 || p[0].y >= float(height_)) std::abort();
-        ++glyphs;
+        quadLefts.push_back(p[0].x);
     }
     std::vector<uint8_t> readPixels(TargetId, int, int, int, int) override { return {}; }
 
-    long glyphs = 0;
+    std::vector<float> quadLefts;
 
 private:
-    int width_, height_;
+    TextureId lastTexture_ = 0;
 };
 
 struct Input {
@@ -56,8 +65,97 @@ struct Input {
         --size;
         return *data++;
     }
-    int number(int low, int high) { return low + (byte() | byte() << 8) % (high - low + 1); }
+    int number(int low, int high) {
+        const int bits = byte() | byte() << 8;
+        return low + bits % (high - low + 1);
+    }
 };
+
+// The left edges of the glyphs of a text drawn at (x, y) that touch a screen of the
+// given size, measured over the whole text.
+std::vector<float> visibleGlyphs(const Rfont& f, std::string_view text, int alignment, double x, double y, int width,
+                                 int height) {
+    long long total = 0;
+    for (char c : text) total += f.advance(static_cast<unsigned char>(c));
+    if (alignment == 1) x -= double(total / 2);
+    if (alignment == 2) x -= double(total);
+    std::vector<float> lefts;
+    if (y + f.cellHeight <= 0 || y >= height) return lefts;
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        Rfont::Cell cell;
+        const bool hasGlyph = f.cellOf(c, cell) && cell.texture < f.textureCount &&
+                              f.glyphTextures[size_t(cell.texture)] != 0;
+        if (hasGlyph && x + f.cellWidth > 0 && x < width) lefts.push_back(float(x));
+        x += f.advance(c);
+    }
+    return lefts;
+}
+
+void checkSpeechLayout(const Engine& engine, const std::string& text, double x, double y, int elapsed) {
+    const SpeechLayout layout = layoutSpeech(engine, text, x, y, elapsed, 1);
+    if (layout.count > SpeechLayout::kMaxLines || text.empty() != (layout.count == 0)) std::abort();
+    size_t at = 0;
+    for (int n = 0; n < layout.count; ++n) {
+        const std::string_view line = layout.lines[size_t(n)].text;
+        if (line.data() != text.data() + at) std::abort();
+        at += line.size();
+    }
+    if (at != text.size()) std::abort();
+}
+
+void checkDrawnText(Engine& engine, const std::string& text, int alignment, double x, double y) {
+    CheckingCanvas canvas;
+    drawText(engine, canvas, text, 0xFFFFFF, 1, alignment, 255, x, y);
+    if (canvas.quadLefts != visibleGlyphs(engine.text.fonts[1], text, alignment, x, y, engine.gameWidth,
+                                          engine.gameHeight))
+        std::abort();
+}
+
+// An empty room showing the text in every place a long text can come from, drawn once.
+void drawOneFrame(Engine& engine, const std::string& text, int x, int y) {
+    CheckingCanvas canvas;
+    engine.services.canvas = &canvas;
+    engine.cellSize = std::max(1, engine.gameWidth / 32);
+    createHoleImage(engine);
+    Rroom room;
+    room.name = "hall";
+    room.width = engine.gameWidth;
+    room.height = engine.gameHeight;
+    engine.rooms.add(std::move(room));
+    engine.currentRoom = 1;
+    engine.screenState = "voll";
+    engine.textEnabled = true;
+    engine.text.defaultFont = 1;
+
+    engine.text.offSpeech.text = text;
+    engine.text.offSpeech.x = x;
+    engine.text.offSpeech.y = y;
+    engine.text.offSpeech.font = 1;
+    engine.schedule.offSpeechTicks = 1000;
+
+    RTextline& line = engine.textLines[engine.textLines.add()];
+    line.text = line.sourceText = text;
+    line.visible = true;
+    line.fadeAlpha = 255;
+    line.font = 1;
+    line.x = x;
+    line.y = y;
+    line.color = 0xFFFFFF;
+
+    Rtextmode& scene = engine.textmode;
+    scene.active = true;
+    scene.machineState = 2;  // the choices are shown
+    scene.choiceCount = 1;
+    scene.choiceTexts[1] = "1" + text;
+    scene.areaWidth = engine.gameWidth;
+    engine.schedule.textSceneFade.alpha = 255;
+
+    startRendering(engine, &canvas);
+    finishFrame(engine, &canvas, renderFrame(engine, &canvas));
+    releaseAllImageTextures(engine);
+    engine.services.canvas = nullptr;
+}
 
 }  // namespace
 
@@ -72,31 +170,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     font.cellHeight = in.number(1, Rfont::kTextureSize);
     font.metric4 = in.number(1, 32);
     font.metric5 = in.number(1, 32);
+    font.fadeTicks = in.byte() % 8;
     for (int& width : font.charWidths) width = in.byte() % 64 == 0 ? in.number(0, 1024) : in.byte() % 40;
-    for (int t = 0; t < font.textureCount; ++t) font.glyphTextures[size_t(t)] = unsigned(t + 1);
+    for (int t = 0; t < font.textureCount; ++t) font.glyphTextures[size_t(t)] = in.byte() % 16 ? unsigned(t + 1) : 0;
     const int alignment = in.byte() % 3;
-    const double x = in.number(-100000, 100000), y = in.number(-3000, 3000);
+    const int x = in.number(-100000, 100000), y = in.number(-3000, 3000);
+    const int elapsed = in.number(0, 100);
     // The rest is the text, repeated to at least 64 KB so that lengths far past the screen
     // are the common case.
     std::string text(reinterpret_cast<const char*>(in.data), in.size);
     while (!text.empty() && text.size() < 65536) text += text;
 
-    const SpeechLayout layout = layoutSpeech(engine, text, x, y, in.number(0, 100), 1);
-    if (layout.count > SpeechLayout::kMaxLines || (text.empty() != (layout.count == 0))) std::abort();
-    size_t at = 0;
-    for (int n = 0; n < layout.count; ++n) {
-        const std::string_view line = layout.lines[size_t(n)].text;
-        if (line.data() != text.data() + at) std::abort();  // the lines follow each other through the text
-        at += line.size();
-    }
-    if (at != text.size()) std::abort();
-
-    CheckingCanvas canvas(engine.gameWidth, engine.gameHeight);
-    drawSpeech(engine, canvas, text, x, y, 100, 1, 0xFFFFFF);
-    drawText(engine, canvas, text, 0xFFFFFF, 1, alignment, 255, x, y);
-    // Each glyph drawn touches the screen; no more of them fit side by side than cells of
-    // one pixel's advance, line by line.
-    const long most = long(SpeechLayout::kMaxLines + 1) * (engine.gameWidth + font.cellWidth + 1);
-    if (canvas.glyphs > most && font.charWidths[0] > 0) std::abort();
+    checkSpeechLayout(engine, text, x, y, elapsed);
+    checkDrawnText(engine, text, alignment, x, y);
+    drawOneFrame(engine, text, x, y);
     return 0;
 }

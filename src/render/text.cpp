@@ -76,9 +76,7 @@ bool caretShown(int ticks) { return ticks < 14 || (ticks >= 26 && ticks < 38); }
 
 }  // namespace
 
-int textWidth(const Engine& engine, std::string_view text, int font) {
-    return int(std::min<long long>(wideWidth(engine.text.font(font), text), INT_MAX));
-}
+int textWidth(const Engine& engine, std::string_view text, int font) { return engine.text.font(font).width(text); }
 
 void drawText(Engine& engine, Canvas& canvas, std::string_view text, uint32_t colour, int font, int alignment,
               int alpha, double x, double y) {

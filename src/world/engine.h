@@ -167,7 +167,7 @@ struct Engine {
     // Image names whose failed load was already reported: a room loop that keeps asking
     // for a missing image shows its message once.
     std::set<std::string> reportedImageFailures;
-    // Files whose failed write was already reported (strings.sav, nums.sav).
+    // Files whose failed write was already reported (strings.sav, nums.sav, saves.ini).
     std::set<std::string> reportedWriteFailures;
     Rmediaspeicher imagePool, soundPool, musicPool, moviePool;
     RLang mainLanguage;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,10 +37,12 @@ struct Rfont {
 
     bool loaded() const { return metric4 != 0; }
     int advance(unsigned char c) const { return c < 32 ? 0 : charWidths[static_cast<size_t>(c - 32)]; }
+    // Summed in 64 bits and held to the range of int: megabytes of text in a wide font
+    // would pass it.
     int width(std::string_view text) const {
-        int total = 0;
+        long long total = 0;
         for (char c : text) total += advance(static_cast<unsigned char>(c));
-        return total;
+        return int(std::clamp<long long>(total, INT_MIN, INT_MAX));
     }
 
     // Where character c's cell is: its glyph texture (from 0) and the cell's top-left

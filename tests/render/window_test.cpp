@@ -85,7 +85,7 @@ TEST(TypedText, Utf8BecomesWindows1252) {
         {"\xFF\xFE", ""},              // not UTF-8 at all
         {"\xE2x\xC3\xA9", "x\xE9"},    // broken sequence, then a good one
     };
-    for (auto [utf8, expected] : cases) EXPECT_EQ(utf8ToCp1252(utf8), expected) << utf8;
+    for (auto [utf8, expected] : cases) EXPECT_EQ(typedTextToCp1252(utf8), expected) << utf8;
 }
 
 TEST(ErrorMessage, HeadlessGoesToStandardErrorAsUtf8) {

@@ -2,6 +2,7 @@
 // where each glyph quad goes.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,17 @@ TEST_F(TextLayout, SpeechBreaksMatchTheMeasureFromEachLineStart) {
         ASSERT_EQ(layout.count, int(expected.size()));
         for (size_t n = 0; n < expected.size(); ++n) EXPECT_EQ(layout.lines[n].text, expected[n]) << "line " << n;
     }
+}
+
+// Megabytes of text in a wide font measure past the range of int: the width holds at
+// its largest value instead of wrapping round to a negative one.
+TEST_F(TextLayout, WidthOfAHugeTextHoldsAtTheLargestInt) {
+    Rfont& f = engine.text.fonts[1];
+    f.charWidths.fill(1024);
+    const std::string text(3 * 1024 * 1024, 'W');  // 3 Gi pixels
+    EXPECT_EQ(f.width(text), INT_MAX);
+    EXPECT_EQ(textWidth(engine, text, 1), INT_MAX);
+    EXPECT_EQ(f.width(text.substr(0, 1000)), 1024000);
 }
 
 // A text far wider or longer than the screen draws just the glyphs that can be seen, each

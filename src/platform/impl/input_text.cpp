@@ -6,7 +6,7 @@
 
 namespace tessaly {
 
-std::string utf8ToCp1252(std::string_view text) {
+std::string typedTextToCp1252(std::string_view text) {
     // Built from the forward conversion, so the two can never disagree.
     static const std::unordered_map<std::string, char> bytes = [] {
         std::unordered_map<std::string, char> table;

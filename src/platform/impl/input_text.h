@@ -7,6 +7,6 @@
 namespace tessaly {
 
 // Characters Windows-1252 cannot hold, and broken sequences, are dropped.
-std::string utf8ToCp1252(std::string_view text);
+std::string typedTextToCp1252(std::string_view text);
 
 }  // namespace tessaly

@@ -444,7 +444,7 @@ void SdlWindow::translate(const SDL_Event& event, std::vector<InputEvent>& event
             break;
         case SDL_TEXTINPUT:
             out.kind = InputKind::text;
-            out.text = utf8ToCp1252(event.text.text);
+            out.text = typedTextToCp1252(event.text.text);
             break;
         default:
             return;
