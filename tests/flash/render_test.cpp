@@ -2,6 +2,8 @@
 // layer, a faded object, the stage stretched to the rectangle.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "flash/flash_fixture.h"
 #include "platform/flash/device_font.h"
 #include "support/headless_window.h"
@@ -84,6 +86,66 @@ TEST_F(FlashDrawing, FillsMasksAndFadesShowAtTheirPlaces) {
         EXPECT_TRUE(near(pixel(probe.x, probe.y), probe.colour, 3, probe.tolerance)) << probe.what;
 }
 
+// A circle of radius r pixels around (x, y) from eight quadratic curves, in twips.
+ShapeOutline circle(int x, int y, int r) {
+    ShapeOutline outline{(x + r) * 20, y * 20, {}};
+    const double step = 3.14159265358979 / 4, reach = r * 20 / std::cos(step / 2);
+    for (int i = 1; i <= 8; ++i) {
+        const double middle = (i - 0.5) * step;
+        outline.edges.push_back({int(std::lround(x * 20 + r * 20 * std::cos(i * step))),
+                                 int(std::lround(y * 20 + r * 20 * std::sin(i * step))),
+                                 std::pair{int(std::lround(x * 20 + reach * std::cos(middle))),
+                                           int(std::lround(y * 20 + reach * std::sin(middle)))}});
+    }
+    return outline;
+}
+
+TEST_F(FlashDrawing, MasksClipToTheirFilledShapeNotTheirBox) {
+    SwfWriter w(kWidth, kHeight, 10);
+    w.background(0x000000);
+    // A triangle (0,0) (20,0) (0,20) masking green over 0..24 x 0..24.
+    w.shape(1, {solidFill(0xFFFFFFFF)}, {ShapeOutline{0, 0, {{400, 0, {}}, {0, 400, {}}, {0, 0, {}}}}});
+    w.shape(2, {solidFill(0x00FF00FF)}, {rectangle(0, 0, 24, 24)});
+    // A circle of radius 10 around (40, 24) masking green over 28..52 x 12..36.
+    w.shape(3, {solidFill(0x00000000)}, {circle(40, 24, 10)});  // a clear fill masks all the same
+    // Two overlapping squares (two fills: two meshes that overlap) masking half-white.
+    w.shape(4, {solidFill(0xFFFFFFFF), solidFill(0xFFFFFFFF)}, {rectangle(0, 38, 12, 8, 1), rectangle(6, 38, 12, 8, 2)});
+    w.shape(5, {solidFill(0xFFFFFF80)}, {rectangle(0, 36, 24, 12)});
+    w.place(1, 1, 0, 0, 2);
+    w.place(2, 2);
+    w.place(3, 3, 0, 0, 4);
+    w.place(4, 2, 28, 12);
+    w.place(5, 4, 0, 0, 6);
+    w.place(6, 5);
+    w.showFrame();
+    w.end();
+    PlayerWithLog p;
+    p.start(w.fws());
+    draw(p.player, {0, 0, kWidth, kHeight});
+    struct Probe {
+        const char* what;
+        int x, y;
+        int level;  // of every colour channel the layer has
+    };
+    const Probe probes[] = {
+        {"triangle, inside", 4, 4, 255},
+        {"triangle, near its slanted edge", 14, 3, 255},
+        {"triangle, in its box past the slanted edge", 16, 16, 0},
+        {"circle, centre", 40, 24, 255},
+        {"circle, inside near the rim", 47, 24, 255},
+        {"circle, in its box outside the rim", 32, 16, 0},
+        {"circle, another corner of its box", 48, 32, 0},
+        {"two squares, one of them", 3, 42, 128},
+        {"two squares, where they overlap (drawn once)", 9, 42, 128},
+        {"two squares, outside both", 21, 42, 0},
+    };
+    for (const Probe& probe : probes) {
+        const Rgba expected = probe.y >= 36 ? Rgba{uint8_t(probe.level), uint8_t(probe.level), uint8_t(probe.level), 255}
+                                            : Rgba{0, uint8_t(probe.level), 0, 255};
+        EXPECT_TRUE(near(pixel(probe.x, probe.y), expected, 3, 4)) << probe.what;
+    }
+}
+
 TEST_F(FlashDrawing, TheStageStretchesToTheRectangleAndDrawsNothingOutsideIt) {
     SwfWriter w(100, 50, 10);
     w.background(0x0000FF);
@@ -108,7 +170,7 @@ TEST_F(FlashDrawing, TessellationsAreReusedAcrossFrames) {
     p.start(sampler());
     draw(p.player, {0, 0, kWidth, kHeight});
     const size_t meshes = p.player.cachedMeshes();
-    EXPECT_EQ(meshes, 5u);  // six shapes; the mask only clips
+    EXPECT_EQ(meshes, 6u);  // six shapes, the mask's among them
     for (int i = 0; i < 3; ++i) draw(p.player, {0, 0, kWidth, kHeight});
     EXPECT_EQ(p.player.cachedMeshes(), meshes);
     draw(p.player, {0, 0, kWidth * 8, kHeight * 8});  // much larger: finer curves, new meshes

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/flash/flash_player.h"
+#include "platform/flash/mask_region.h"
 
 namespace tessaly {
 
@@ -17,6 +18,7 @@ constexpr size_t kMaxMeshes = 4096;
 // Largest distance of a flattened curve from the true one, in surface pixels.
 constexpr double kTolerancePixels = 0.3;
 constexpr int kRadialSize = 128;
+constexpr PointF kNoCoords[4] = {};
 
 enum MeshKind : uint64_t { shapeMesh = 0, morphMesh = 1, glyphMesh = 2 };
 
@@ -140,33 +142,110 @@ struct FlashPlayer::Draw {
     const Movie& movie;
     RectF area;
 
+    // While a mask is built, what its character would draw is collected here instead.
+    std::vector<Contour>* collecting = nullptr;
+    // The area the layers being drawn are cut to (masks nest: each is cut to the one
+    // it lies under).
+    const MaskRegion* mask = nullptr;
+
     // --- Drawing ------------------------------------------------------------------
     void timeline(const TimelinePlayer& timeline, const Matrix& m, const ColourTransform& cx, const RectF& clip) {
         struct Mask {
             int clipDepth;
             RectF clip;
+            std::unique_ptr<MaskRegion> region;
         };
         std::vector<Mask> masks;
+        const MaskRegion* const outer = mask;
         RectF current = clip;
         for (const auto& [depth, object] : timeline.displayList()) {
             const size_t before = masks.size();
-            std::erase_if(masks, [depth = depth](const Mask& mask) { return depth > mask.clipDepth; });
-            if (masks.size() != before) current = masks.empty() ? clip : masks.back().clip;
+            std::erase_if(masks, [depth = depth](const Mask& m) { return depth > m.clipDepth; });
+            if (masks.size() != before) {
+                current = masks.empty() ? clip : masks.back().clip;
+                mask = masks.empty() ? outer : masks.back().region.get();
+            }
             const Matrix placed = m * object.matrix;
             if (object.clipDepth > 0) {
-                // Masks clip to their bounding box.
-                const std::optional<Rect> b = characterBounds(movie, object.characterId, placed, &object);
+                auto region = std::make_unique<MaskRegion>(maskRegion(object, placed, cx, current));
+                const std::optional<Rect> b = region->bounds();
                 const RectF box = b ? RectF{toFloat(b->xMin), toFloat(b->yMin), toFloat(b->xMax - b->xMin),
                                             toFloat(b->yMax - b->yMin)}
                                     : RectF{};
-                masks.push_back({object.clipDepth, intersect(current, box)});
+                masks.push_back({object.clipDepth, intersect(current, box), std::move(region)});
                 current = masks.back().clip;
+                mask = masks.back().region.get();
                 continue;
             }
             if (current.width <= 0 || current.height <= 0) continue;
             canvas.setClipRect(current);
             character(object.characterId, placed, cx * object.colourTransform, &object, current);
         }
+        mask = outer;
+    }
+
+    // The filled area of a mask layer: everything its character covers, whatever the
+    // colours, cut to the mask it lies under.
+    MaskRegion maskRegion(const DisplayObject& object, const Matrix& placed, const ColourTransform& cx,
+                          const RectF& clip) {
+        std::vector<Contour> polygons;
+        std::vector<Contour>* const saved = collecting;
+        collecting = &polygons;
+        character(object.characterId, placed, cx, &object, clip);
+        collecting = saved;
+        return MaskRegion::fromPolygons(polygons, *player.setup_.tessellator);
+    }
+
+    // Every piece drawn goes through here: collected while a mask is built, cut to the
+    // active mask, then drawn (texture 0: a plain coloured quad). A triangle repeats its
+    // last corner.
+    void emit(const PointF (&points)[4], const Colour (&colours)[4], TextureId texture, const PointF (&coords)[4]) {
+        if (!mask && !collecting) return draw(points, colours, texture, coords);
+        ClipPolygon polygon;
+        for (int i = 0; i < 4; ++i) {
+            if (i == 3 && points[3].x == points[2].x && points[3].y == points[2].y) break;
+            ClipVertex& v = polygon.emplace_back();
+            v.at = {points[i].x, points[i].y};
+            for (int c = 0; c < 4; ++c) v.values[size_t(c)] = (colours[i] >> (8 * c)) & 0xFF;
+            v.values[4] = coords[i].x;
+            v.values[5] = coords[i].y;
+        }
+        if (!mask) return submit(polygon, texture);
+        std::vector<ClipPolygon> pieces;
+        mask->clip(polygon, pieces);
+        for (const ClipPolygon& piece : pieces) submit(piece, texture);
+    }
+
+    void submit(const ClipPolygon& polygon, TextureId texture) {
+        if (collecting) {
+            Contour& outline = collecting->emplace_back();
+            for (const ClipVertex& v : polygon) outline.push_back(v.at);
+            return;
+        }
+        auto colour = [](const ClipVertex& v) {
+            Colour c = 0;
+            for (int i = 0; i < 4; ++i) c |= uint32_t(std::clamp(std::lround(v.values[size_t(i)]), 0L, 255L)) << (8 * i);
+            return c;
+        };
+        // Convex pieces, drawn as a fan of quads.
+        for (size_t i = 1; i + 1 < polygon.size(); i += 2) {
+            const ClipVertex& a = polygon[0];
+            const ClipVertex& b = polygon[i];
+            const ClipVertex& c = polygon[i + 1];
+            const ClipVertex& d = polygon[std::min(i + 2, polygon.size() - 1)];
+            const PointF points[4] = {toPointF(a.at), toPointF(b.at), toPointF(c.at), toPointF(d.at)};
+            const Colour colours[4] = {colour(a), colour(b), colour(c), colour(d)};
+            const PointF coords[4] = {{toFloat(a.values[4]), toFloat(a.values[5])},
+                                      {toFloat(b.values[4]), toFloat(b.values[5])},
+                                      {toFloat(c.values[4]), toFloat(c.values[5])},
+                                      {toFloat(d.values[4]), toFloat(d.values[5])}};
+            draw(points, colours, texture, coords);
+        }
+    }
+
+    void draw(const PointF (&points)[4], const Colour (&colours)[4], TextureId texture, const PointF (&coords)[4]) {
+        if (texture) canvas.mapImage(texture, points, colours, coords, BlendMode::alpha);
+        else canvas.fillQuad(points, colours, BlendMode::alpha);
     }
 
     static RectF intersect(const RectF& a, const RectF& b) {
@@ -238,15 +317,16 @@ struct FlashPlayer::Draw {
             madeHeight = pixels->height;
             return std::move(pixels->rgba);
         };
-        const TextureId texture = this->texture(key, render, 1, 1, &madeWidth, &madeHeight);
-        if (!texture) return;
         const Point corners[4] = {m.apply({b.xMin, b.yMin}), m.apply({b.xMax, b.yMin}), m.apply({b.xMax, b.yMax}),
                                   m.apply({b.xMin, b.yMax})};
         const PointF points[4] = {toPointF(corners[0]), toPointF(corners[1]), toPointF(corners[2]), toPointF(corners[3])};
         const PointF coords[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
         const Colour tint = tintOf(cx);
         const Colour tints[4] = {tint, tint, tint, tint};
-        canvas.mapImage(texture, points, tints, coords, BlendMode::alpha);
+        if (collecting) return emit(points, tints, 0, coords);  // a mask: the field's whole box
+        const TextureId texture = this->texture(key, render, 1, 1, &madeWidth, &madeHeight);
+        if (!texture) return;
+        emit(points, tints, texture, coords);
     }
 
     void shape(uint64_t owner, const Shape& s, const Matrix& m, const ColourTransform& cx) {
@@ -258,15 +338,15 @@ struct FlashPlayer::Draw {
 
     void fill(uint64_t owner, const FillStyle& style, const FillMesh& mesh, const Matrix& m, const ColourTransform& cx) {
         const std::vector<Point>& t = mesh.triangles;
-        if (style.kind == FillKind::solid) {
-            const Colour c = toColour(cx.apply(style.colour));
+        // A mask covers its whole filled area, whatever the fill's colours.
+        if (collecting || style.kind == FillKind::solid) {
+            const Colour c = collecting ? 0xFFFFFFFF : toColour(cx.apply(style.colour));
             if (c >> 24 == 0) return;
             const Colour colours[4] = {c, c, c, c};
             for (size_t i = 0; i + 2 < t.size(); i += 3) {
                 const Point a = m.apply(t[i]), b = m.apply(t[i + 1]), d = m.apply(t[i + 2]);
-                const PointF points[4] = {toPointF(a), toPointF(b), toPointF(d),
-                                          toPointF(d)};
-                canvas.fillQuad(points, colours, BlendMode::alpha);
+                const PointF points[4] = {toPointF(a), toPointF(b), toPointF(d), toPointF(d)};
+                emit(points, colours, 0, kNoCoords);
             }
             return;
         }
@@ -287,7 +367,7 @@ struct FlashPlayer::Draw {
             const PointF points[4] = {toPointF(a), toPointF(b), toPointF(d),
                                       toPointF(d)};
             const PointF coords[4] = {texCoord(t[i]), texCoord(t[i + 1]), texCoord(t[i + 2]), texCoord(t[i + 2])};
-            canvas.mapImage(texture, points, tints, coords, BlendMode::alpha);
+            emit(points, tints, texture, coords);
         }
     }
 
@@ -324,7 +404,7 @@ struct FlashPlayer::Draw {
 
     void line(const LineStyle& style, const LineMesh& mesh, const Matrix& m, const ColourTransform& cx) {
         const Colour c = toColour(cx.apply(style.colour));
-        if (c >> 24 == 0) return;
+        if (c >> 24 == 0 && !collecting) return;
         const Colour colours[4] = {c, c, c, c};
         const float half = toFloat(std::max(1.0, style.width * scaleOf(m))) / 2;
         for (const Contour& polyline : mesh.polylines)
@@ -338,7 +418,7 @@ struct FlashPlayer::Draw {
                                           {to.x + nx, to.y + ny},
                                           {to.x - nx, to.y - ny},
                                           {from.x - nx, from.y - ny}};
-                canvas.fillQuad(points, colours, BlendMode::alpha);
+                emit(points, colours, 0, kNoCoords);
             }
     }
 };
