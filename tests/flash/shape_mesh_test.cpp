@@ -73,6 +73,43 @@ TEST(FlashShapes, FillsFollowTheirSideOfEachEdgeAndTheWindingRule) {
     }
 }
 
+// Counts the tessellator's runs (a large fill is done in several).
+struct CountingTessellator final : swf::Tessellator {
+    std::unique_ptr<swf::Tessellator> inner = makeGluTessellator();
+    int runs = 0;
+    std::vector<Point> triangles(const std::vector<swf::Contour>& contours, bool nonZero) override {
+        ++runs;
+        return inner->triangles(contours, nonZero);
+    }
+};
+
+TEST(FlashShapes, LargeFillsAreDoneInSlabsWithTheSameArea) {
+    // Two rippled rings of 3,000 points overlapping by half, the second turning either way.
+    auto ring = [](double cx, bool backwards) {
+        swf::Contour c;
+        for (int i = 0; i < 3000; ++i) {
+            const double a = 2 * M_PI * (backwards ? -i : i) / 3000, r = 1000 + 20 * std::sin(a * 97);
+            c.push_back({cx + r * std::cos(a), r * std::sin(a)});
+        }
+        return c;
+    };
+    for (bool backwards : {false, true})
+        for (bool nonZero : {false, true}) {
+            const std::vector<swf::Contour> contours = {ring(0, false), ring(1000, backwards)};
+            CountingTessellator sliced, whole;
+            const double slabs = area(swf::fillTriangles(contours, nonZero, sliced));
+            const double once = area(whole.triangles(contours, nonZero));
+            EXPECT_GT(sliced.runs, 3) << "cut into slabs";
+            EXPECT_NEAR(slabs, once, once * 1e-9) << "backwards " << backwards << ", non-zero " << nonZero;
+        }
+    // A zigzag from side to side, which every cut would cross a thousand times, is done whole.
+    swf::Contour zigzag;
+    for (int i = 0; i < 1300; ++i) zigzag.push_back({i % 2 ? 1000.0 : 0.0, double(i)});
+    CountingTessellator counted;
+    EXPECT_GT(area(swf::fillTriangles({zigzag}, false, counted)), 0);
+    EXPECT_EQ(counted.runs, 1);
+}
+
 TEST(FlashShapes, CurvesStayWithinTheToleranceAndUseFewerSegmentsWhenSmall) {
     // A quarter of a circle of radius 1000 as one quadratic edge.
     const Edge curve{{1000, 0}, {1000, 1000}, {0, 1000}, true};

@@ -38,6 +38,9 @@ void flattenEdge(const Edge& edge, double tolerance, Contour& out);
 // The closed outlines of one fill style: edges with the style on their right side as
 // they run, the others reversed, chained end to start.
 std::vector<Contour> fillContours(const Shape& shape, int fill, double tolerance);
+// The triangles filling the contours by the rule; a large fill is done in slabs (the
+// same area, found much faster).
+std::vector<Point> fillTriangles(const std::vector<Contour>& contours, bool nonZero, Tessellator& tessellator);
 ShapeMesh buildMesh(const Shape& shape, double tolerance, Tessellator& tessellator);
 // The shape a morph shows at ratio t (0 = start, 1 = end).
 Shape morphAt(const MorphShape& morph, double t);
