@@ -71,6 +71,8 @@ public:
     // PlaceObject2; translation in pixels.
     void place(int depth, uint16_t id, int x = 0, int y = 0, int clipDepth = 0);
     void placeScaled(int depth, uint16_t id, double scale, int x, int y);
+    // PlaceObject2 with an instance name.
+    void placeNamed(int depth, uint16_t id, const std::string& name);
     void moveTo(int depth, int x, int y);
     void fade(int depth, int alphaMul256);
     void remove(int depth);
@@ -119,5 +121,23 @@ std::vector<uint8_t> actionGotoFrame(int frame);  // 0-based
 std::vector<uint8_t> actionGotoLabel(const std::string& label);
 std::vector<uint8_t> actionGetUrl(const std::string& url);
 std::vector<uint8_t> actionUnknown(uint8_t code);
+// Stack actions: a push of the given values (see the push value helpers), a constant
+// pool, a computed goto (frame from the stack), tellTarget by name or from the stack.
+std::vector<uint8_t> actionPush(const std::vector<std::vector<uint8_t>>& values);
+std::vector<uint8_t> pushString(const std::string& text);
+std::vector<uint8_t> pushFloat(float value);
+std::vector<uint8_t> pushDouble(double value);
+std::vector<uint8_t> pushInteger(int32_t value);
+std::vector<uint8_t> pushBoolean(bool value);
+std::vector<uint8_t> pushNull();
+std::vector<uint8_t> pushRegister(uint8_t index);
+std::vector<uint8_t> pushConstant(uint16_t index);  // 8-bit index below 256
+std::vector<uint8_t> actionConstantPool(const std::vector<std::string>& constants);
+std::vector<uint8_t> actionGotoFrame2(bool play, int sceneBias = 0);
+std::vector<uint8_t> actionSetTarget(const std::string& target);
+std::vector<uint8_t> actionSetTarget2();
+std::vector<uint8_t> actionGetUrl2();
+std::vector<uint8_t> actionPop();
+std::vector<uint8_t> actionStoreRegister(uint8_t index);
 
 }  // namespace tessaly::test

@@ -105,6 +105,13 @@ TEST(FlashTimeline, ASpriteThatPlacesItselfStopsNesting) {
     p.steps(10);  // ticking the nest is bounded too
 }
 
+// `count` copies of `filler`, then `last`.
+std::vector<std::string> constants(size_t count, const std::string& filler, const std::string& last) {
+    std::vector<std::string> out(count, filler);
+    out.push_back(last);
+    return out;
+}
+
 // Frame actions: each case's movie runs `actions` on frame 2 of 6 frames labelled f1..f6.
 TEST(FlashTimeline, FrameActionsStopPlayAndJump) {
     struct Case {
@@ -123,6 +130,27 @@ TEST(FlashTimeline, FrameActionsStopPlayAndJump) {
         {"next frame stops", {actionNextFrame()}, 2, 3, false},
         {"previous frame stops", {actionPreviousFrame()}, 2, 1, false},
         {"back to the start, every time", {actionGotoFrame(0)}, 3, 1, true},
+        // Frames from the stack count from 1.
+        {"computed goto and stop", {actionPush({pushInteger(5)}), actionGotoFrame2(false)}, 3, 5, false},
+        {"computed goto and play", {actionPush({pushInteger(4)}), actionGotoFrame2(true)}, 1, 5, true},
+        {"a float frame", {actionPush({pushFloat(3)}), actionGotoFrame2(false)}, 0, 3, false},
+        {"a double frame", {actionPush({pushDouble(6)}), actionGotoFrame2(false)}, 0, 6, false},
+        {"a frame number as text", {actionPush({pushString("3")}), actionGotoFrame2(false)}, 0, 3, false},
+        {"a label, any case", {actionPush({pushString("F4")}), actionGotoFrame2(false)}, 0, 4, false},
+        {"the scene bias adds", {actionPush({pushInteger(2)}), actionGotoFrame2(false, 2)}, 0, 4, false},
+        {"a label from the constant pool",
+         {actionConstantPool({"f1", "f5"}), actionPush({pushConstant(1)}), actionGotoFrame2(false)}, 0, 5, false},
+        {"a 16-bit constant index",
+         {actionConstantPool(constants(300, "f1", "f6")),
+          actionPush({pushConstant(300)}), actionGotoFrame2(false)}, 0, 6, false},
+        {"pop drops the top value",
+         {actionPush({pushInteger(6), pushInteger(3)}), actionPop(), actionGotoFrame2(false)}, 0, 6, false},
+        {"a register keeps a value",
+         {actionPush({pushInteger(5)}), actionStoreRegister(1), actionPop(), actionPush({pushRegister(1)}),
+          actionGotoFrame2(false)}, 0, 5, false},
+        {"nothing on the stack: no jump", {actionGotoFrame2(false)}, 0, 2, true},
+        {"null, or a missing label: no jump", {actionPush({pushNull()}), actionGotoFrame2(false),
+                                               actionPush({pushString("nowhere")}), actionGotoFrame2(false)}, 0, 2, true},
     };
     for (const Case& c : cases) {
         SwfWriter w(100, 100, 50);
@@ -142,7 +170,8 @@ TEST(FlashTimeline, FrameActionsStopPlayAndJump) {
 
 TEST(FlashTimeline, GetUrlAndOtherActionsAreLoggedOncePerMovie) {
     SwfWriter w(100, 100, 50);
-    w.actions({actionGetUrl("http://example.com/"), actionUnknown(0x17), actionGetUrl("http://other/")});
+    w.actions({actionPush({pushString("http://example.com/"), pushString("_blank")}), actionGetUrl2(),
+               actionUnknown(0x1C), actionGetUrl("http://other/")});
     w.showFrame();
     w.actions({actionUnknown(0x0A), actionStop()});
     w.showFrame();
@@ -152,11 +181,74 @@ TEST(FlashTimeline, GetUrlAndOtherActionsAreLoggedOncePerMovie) {
     p.steps(5);
     EXPECT_EQ(p.log, (std::vector<std::string>{
                          "Flash movie test.swf: getURL(http://example.com/) is ignored.",
-                         "Flash movie test.swf: action 0x17 and other script actions are skipped.",
+                         "Flash movie test.swf: action 0x1C and other script actions are skipped.",
                      }));
     EXPECT_FALSE(p.player.playing());  // the stop after the skipped action still ran
     p.start(w.fws());  // a new movie logs again
     EXPECT_EQ(p.log.size(), 4u);
+}
+
+// A root of 4 frames holding two 5-frame sprites: "walker" at depth 1 and "door" at
+// depth 2; the root runs `actions` on its first frame, the walker runs `walkerActions`.
+TEST(FlashTimeline, TellTargetReachesNamedSprites) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<uint8_t>> actions, walkerActions;
+        int walkerFrame, doorFrame;
+        bool walkerPlaying, rootPlaying;
+        bool logged = false;
+    };
+    const std::vector<Case> cases = {
+        {"by name, then back", {actionSetTarget("walker"), actionGotoFrame(2), actionStop(), actionSetTarget("")}, {},
+         3, 2, false, true},
+        {"a slash path, any case", {actionSetTarget("/Door"), actionStop()}, {}, 2, 1, true, true},
+        {"a dot path from the stack",
+         {actionPush({pushString("_root.walker")}), actionSetTarget2(), actionPush({pushInteger(4)}),
+          actionGotoFrame2(false)}, {}, 4, 2, false, true},
+        {"a path before the frame", {actionPush({pushString("/door:3")}), actionGotoFrame2(false)}, {}, 2, 3, true, true},
+        {"the parent from a sprite", {}, {actionSetTarget("_parent"), actionStop(), actionSetTarget("../door"),
+                                          actionStop()}, 2, 1, true, false},
+        {"a missing target: its actions are skipped", {actionSetTarget("nobody"), actionStop(), actionSetTarget(""),
+                                                       actionNextFrame()}, {}, 2, 2, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SwfWriter walker(100, 100, 50);
+        for (int i = 0; i < 5; ++i) {
+            if (i == 0) walker.actions(c.walkerActions);
+            walker.showFrame();
+        }
+        SwfWriter w(100, 100, 50);
+        w.sprite(5, walker, 5);
+        w.sprite(6, walker, 5);
+        w.placeNamed(1, 5, "walker");
+        w.placeNamed(2, 6, "door");
+        w.actions(c.actions);
+        for (int i = 0; i < 4; ++i) w.showFrame();
+        w.end();
+        PlayerWithLog p;
+        p.start(w.fws());
+        p.steps(1);
+        const auto& list = p.player.root()->displayList();
+        EXPECT_EQ(list.at(1).sprite->frame() + 1, c.walkerFrame) << c.name;
+        EXPECT_EQ(list.at(1).sprite->playing(), c.walkerPlaying) << c.name;
+        EXPECT_EQ(list.at(2).sprite->frame() + 1, c.doorFrame) << c.name;
+        EXPECT_EQ(p.player.playing(), c.rootPlaying) << c.name;
+        EXPECT_EQ(p.log.size(), c.logged ? 1u : 0u) << c.name;
+    }
+}
+
+TEST(FlashTimeline, TheActionStackIsBounded) {
+    const std::vector<std::vector<uint8_t>> values(1000, pushString("ab"));
+    SwfWriter w(100, 100, 50);
+    w.actions({actionPush(values), actionPush(values), actionStop()});
+    w.showFrame();
+    w.showFrame();
+    w.end();
+    PlayerWithLog p;
+    p.start(w.fws());
+    p.steps(3);
+    EXPECT_EQ(p.log, std::vector<std::string>{"Flash movie test.swf: the action stack is full; values are dropped."});
+    EXPECT_FALSE(p.player.playing());  // what follows still runs
 }
 
 TEST(FlashTimeline, AButtonRunsItsActionsWhenReleasedOverIt) {

@@ -86,7 +86,7 @@ void TimelinePlayer::place(const PlaceObject& p, FrameEvents& events) {
         const bool keepPlacement = p.move;
         const DisplayObject previous = keepPlacement ? DisplayObject{object.characterId, object.matrix,
                                                                      object.colourTransform, object.ratio,
-                                                                     object.clipDepth, nullptr, ButtonState::up}
+                                                                     object.clipDepth, nullptr, ButtonState::up, object.name}
                                                      : DisplayObject{};
         object = DisplayObject{};
         if (keepPlacement) {
@@ -94,6 +94,7 @@ void TimelinePlayer::place(const PlaceObject& p, FrameEvents& events) {
             object.colourTransform = previous.colourTransform;
             object.ratio = previous.ratio;
             object.clipDepth = previous.clipDepth;
+            object.name = previous.name;
         }
         object.characterId = *p.characterId;
         const Sprite* sprite = movie_.find<Sprite>(object.characterId);
@@ -107,6 +108,7 @@ void TimelinePlayer::place(const PlaceObject& p, FrameEvents& events) {
     if (p.colourTransform) object.colourTransform = *p.colourTransform;
     if (p.ratio) object.ratio = *p.ratio;
     if (p.clipDepth) object.clipDepth = p.clipDepth;
+    if (p.name) object.name = *p.name;
 }
 
 }  // namespace tessaly::swf

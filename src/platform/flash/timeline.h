@@ -25,6 +25,7 @@ struct DisplayObject {
     int clipDepth = 0;
     std::shared_ptr<TimelinePlayer> sprite;  // a placed sprite's own timeline
     ButtonState buttonState = ButtonState::up;
+    std::string name;  // the instance name actions target a sprite by
 };
 
 // What frames ask for beyond the display list, collected while timelines advance and
