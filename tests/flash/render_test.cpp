@@ -146,6 +146,25 @@ TEST_F(FlashDrawing, MasksClipToTheirFilledShapeNotTheirBox) {
     }
 }
 
+TEST_F(FlashDrawing, ASpriteInAButtonIsDrawn) {
+    SwfWriter w(kWidth, kHeight, 10);
+    w.background(0x000000);
+    redSquare(w, 1);
+    SwfWriter body(kWidth, kHeight, 10);
+    body.place(1, 1, 2, 2);
+    body.showFrame();
+    w.sprite(2, body, 1);
+    w.button(3, 2, 2, {}, 1);
+    w.place(1, 3, 20, 20);
+    w.showFrame();
+    w.end();
+    PlayerWithLog p;
+    p.start(w.fws());
+    draw(p.player, {0, 0, kWidth, kHeight});
+    EXPECT_TRUE(near(pixel(27, 27), {255, 0, 0, 255}, 3));
+    EXPECT_TRUE(near(pixel(21, 21), {0, 0, 0, 255}, 3));
+}
+
 TEST_F(FlashDrawing, TheStageStretchesToTheRectangleAndDrawsNothingOutsideIt) {
     SwfWriter w(100, 50, 10);
     w.background(0x0000FF);

@@ -334,7 +334,7 @@ void SwfWriter::sprite(uint16_t id, const SwfWriter& body, int frames) {
 }
 
 void SwfWriter::button(uint16_t id, uint16_t upShape, uint16_t downShape,
-                       const std::vector<std::vector<uint8_t>>& onRelease) {
+                       const std::vector<std::vector<uint8_t>>& onRelease, uint16_t hitShape) {
     BitWriter w;
     w.u16(id);
     w.u8(0);
@@ -346,8 +346,9 @@ void SwfWriter::button(uint16_t id, uint16_t upShape, uint16_t downShape,
         records.translate(0, 0);
         records.colourTransform({256, 256, 256, 256}, {0, 0, 0, 0});
     };
-    record(0x01 | 0x08, upShape);
+    record(hitShape ? 0x01 : 0x01 | 0x08, upShape);
     record(0x02 | 0x04, downShape);
+    if (hitShape) record(0x08, hitShape);
     records.u8(0);
     w.u16(static_cast<uint16_t>(records.data.size() + 2));
     w.bytes(records.data);

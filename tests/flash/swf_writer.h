@@ -82,8 +82,10 @@ public:
     void actions(const std::vector<std::vector<uint8_t>>& list);
     // DefineSprite whose body is another writer's tags (frames of its own).
     void sprite(uint16_t id, const SwfWriter& body, int frames);
-    // DefineButton2: up and over/down shapes, hit area = up shape; actions on release.
-    void button(uint16_t id, uint16_t upShape, uint16_t downShape, const std::vector<std::vector<uint8_t>>& onRelease);
+    // DefineButton2: up and over/down characters, hit area = the up one unless a hit
+    // shape is given; actions on release.
+    void button(uint16_t id, uint16_t upShape, uint16_t downShape, const std::vector<std::vector<uint8_t>>& onRelease,
+                uint16_t hitShape = 0);
     // DefineBitsLossless2 from straight RGBA pixels.
     void losslessBitmap(uint16_t id, int width, int height, const std::vector<uint8_t>& rgba);
     // DefineSound: format 0/3 PCM, 1 ADPCM, 2 MP3; rate index 0..3 (5.5 to 44 kHz).

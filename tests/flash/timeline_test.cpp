@@ -251,6 +251,51 @@ TEST(FlashTimeline, TheActionStackIsBounded) {
     EXPECT_FALSE(p.player.playing());  // what follows still runs
 }
 
+// A button whose states are sprites: the up state a looping 3-frame sprite, the over
+// and down states one 4-frame sprite that stops on its second frame.
+std::vector<uint8_t> spriteButtonMovie() {
+    SwfWriter w(200, 100, 50);
+    redSquare(w, 1);
+    SwfWriter up(200, 100, 50), over(200, 100, 50);
+    up.place(1, 1);
+    for (int i = 0; i < 3; ++i) up.showFrame();
+    over.place(1, 1);
+    over.showFrame();
+    over.actions({actionStop()});
+    for (int i = 0; i < 3; ++i) over.showFrame();
+    w.sprite(5, up, 3);
+    w.sprite(6, over, 4);
+    w.button(3, 5, 6, {}, 1);
+    w.place(1, 3, 100, 0);  // the hit area covers x 100..110, y 0..10 of 200 x 100
+    w.showFrame();
+    w.showFrame();
+    w.end();
+    return w.fws();
+}
+
+TEST(FlashTimeline, SpritesInsideButtonsPlayWhileTheirStateShows) {
+    PlayerWithLog p;
+    p.start(spriteButtonMovie());
+    const auto& button = p.player.root()->displayList().at(1);
+    ASSERT_EQ(button.stateSprites.size(), 3u);  // up, over and down, hit area
+    ASSERT_TRUE(button.stateSprites[0]);
+    EXPECT_FALSE(button.stateSprites[1]);
+    p.steps(4);
+    EXPECT_EQ(button.stateSprites[0]->frame(), 1) << "loops on after the root stopped: 0 1 2 0 1";
+    p.player.pointer(0.52, 0.05, FlashPointer::move);
+    EXPECT_FALSE(button.stateSprites[0]);
+    ASSERT_TRUE(button.stateSprites[1]);
+    const auto overSprite = button.stateSprites[1];
+    EXPECT_EQ(overSprite->frame(), 0);
+    p.steps(3);
+    EXPECT_EQ(overSprite->frame(), 1) << "stopped by its own frame action";
+    p.player.pointer(0.52, 0.05, FlashPointer::down);
+    EXPECT_EQ(button.stateSprites[1], overSprite) << "over and down show the same sprite: it plays on";
+    p.player.pointer(0.9, 0.05, FlashPointer::move);
+    ASSERT_TRUE(button.stateSprites[0]);
+    EXPECT_EQ(button.stateSprites[0]->frame(), 0) << "the up sprite starts again";
+}
+
 TEST(FlashTimeline, AButtonRunsItsActionsWhenReleasedOverIt) {
     SwfWriter w(200, 100, 50);
     redSquare(w, 1);

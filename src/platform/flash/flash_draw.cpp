@@ -266,9 +266,14 @@ struct FlashPlayer::Draw {
         if (const EditText* t = movie.find<EditText>(id)) return editText(id, *t, m, cx);
         if (const Button* b = movie.find<Button>(id)) {
             const ButtonState state = placed ? placed->buttonState : ButtonState::up;
-            for (const ButtonRecord& r : b->records) {
-                const bool shown = state == ButtonState::up ? r.up : state == ButtonState::over ? r.over : r.down;
-                if (shown) character(r.characterId, m * r.matrix, cx * r.colourTransform, nullptr, clip, nesting + 1);
+            for (size_t i = 0; i < b->records.size(); ++i) {
+                const ButtonRecord& r = b->records[i];
+                if (!shownIn(r, state)) continue;
+                const Matrix at = m * r.matrix;
+                const ColourTransform tint = cx * r.colourTransform;
+                if (placed && i < placed->stateSprites.size() && placed->stateSprites[i])
+                    timeline(*placed->stateSprites[i], at, tint, clip);
+                else character(r.characterId, at, tint, nullptr, clip, nesting + 1);
             }
             return;
         }

@@ -131,6 +131,15 @@ DisplayObject* FlashPlayer::buttonObject(const ButtonRef& ref) {
     return found == owner->displayList().end() ? nullptr : &found->second;
 }
 
+void FlashPlayer::showButtonState(const ButtonRef& ref, ButtonState state) {
+    const std::shared_ptr<TimelinePlayer> owner = ref.owner.lock();
+    DisplayObject* object = buttonObject(ref);
+    if (!owner || !object) return;
+    FrameEvents events;
+    owner->setButtonState(*object, state, events);
+    runEvents(events);  // the first frames of sprites the state brings
+}
+
 void FlashPlayer::pointer(double u, double v, FlashPointer kind) {
     if (!root_) return;
     const Rect& stage = movie_->frameSize;
@@ -139,25 +148,24 @@ void FlashPlayer::pointer(double u, double v, FlashPointer kind) {
     auto same = [](const std::optional<ButtonRef>& a, const std::optional<ButtonRef>& b) {
         return a && b && !a->owner.owner_before(b->owner) && !b->owner.owner_before(a->owner) && a->depth == b->depth;
     };
-    if (hovered_ && !same(hovered_, under))
-        if (DisplayObject* o = buttonObject(*hovered_)) o->buttonState = ButtonState::up;
+    if (hovered_ && !same(hovered_, under)) showButtonState(*hovered_, ButtonState::up);
     hovered_ = under;
-    DisplayObject* object = under ? buttonObject(*under) : nullptr;
     if (kind == FlashPointer::down) pressed_ = under;
     if (kind == FlashPointer::up) {
         const bool released = same(pressed_, under);
         pressed_.reset();
-        if (released && object) {
-            if (const Button* button = movie_->find<Button>(object->characterId)) {
-                FrameEvents events;
-                events.actions.push_back({under->owner, &button->onRelease});
-                object->buttonState = ButtonState::over;
-                runEvents(events);
-                object = under ? buttonObject(*under) : nullptr;  // the actions may have removed it
-            }
+        const DisplayObject* object = under ? buttonObject(*under) : nullptr;
+        const Button* button = object ? movie_->find<Button>(object->characterId) : nullptr;
+        if (released && button) {
+            showButtonState(*under, ButtonState::over);
+            FrameEvents events;
+            events.actions.push_back({under->owner, &button->onRelease});
+            runEvents(events);
         }
     }
-    if (object) object->buttonState = same(pressed_, under) ? ButtonState::down : ButtonState::over;
+    // The actions may have removed the button.
+    if (under && buttonObject(*under))
+        showButtonState(*under, same(pressed_, under) ? ButtonState::down : ButtonState::over);
 }
 
 }  // namespace tessaly

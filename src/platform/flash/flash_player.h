@@ -74,6 +74,7 @@ private:
     const swf::ShapeMesh& meshFor(uint64_t owner, const swf::Shape& shape, double scale);
     std::optional<ButtonRef> buttonAt(swf::Point stagePoint);
     swf::DisplayObject* buttonObject(const ButtonRef& ref);
+    void showButtonState(const ButtonRef& ref, swf::ButtonState state);
     void releaseTextures();
 
     FlashPlayerSetup setup_;

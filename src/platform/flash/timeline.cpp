@@ -17,8 +17,11 @@ void TimelinePlayer::start(FrameEvents& events) {
     // A timeline of one frame has nothing to play.
     if (frameCount() <= 1) playing_ = false;
     // Sprites shown before the first tick move on with it.
-    for (auto& entry : displayList_)
+    for (auto& entry : displayList_) {
         if (entry.second.sprite) entry.second.sprite->placedThisTick_ = false;
+        for (const auto& sprite : entry.second.stateSprites)
+            if (sprite) sprite->placedThisTick_ = false;
+    }
 }
 
 void TimelinePlayer::tick(FrameEvents& events) {
@@ -30,10 +33,15 @@ void TimelinePlayer::tick(FrameEvents& events) {
         }
         if (!loops_ && frame_ + 1 >= frameCount()) playing_ = false;
     }
+    auto tickSprite = [&events](TimelinePlayer* sprite) {
+        if (!sprite) return;
+        if (!sprite->placedThisTick_) sprite->tick(events);
+        sprite->placedThisTick_ = false;
+    };
     for (auto& [depth, object] : displayList_) {
         (void)depth;
-        if (object.sprite && !object.sprite->placedThisTick_) object.sprite->tick(events);
-        if (object.sprite) object.sprite->placedThisTick_ = false;
+        tickSprite(object.sprite.get());
+        for (const auto& sprite : object.stateSprites) tickSprite(sprite.get());
     }
 }
 
@@ -76,6 +84,31 @@ void TimelinePlayer::applyFrame(int index, FrameEvents& events, bool withActions
     }
 }
 
+std::shared_ptr<TimelinePlayer> TimelinePlayer::startSprite(uint16_t id, FrameEvents& events) {
+    const Sprite* sprite = movie_.find<Sprite>(id);
+    if (!sprite || nesting_ >= kMaxNesting) return nullptr;
+    auto timeline = std::make_shared<TimelinePlayer>(movie_, sprite->timeline, true, nesting_ + 1);
+    timeline->start(events);
+    timeline->placedThisTick_ = true;
+    return timeline;
+}
+
+bool shownIn(const ButtonRecord& record, ButtonState state) {
+    return state == ButtonState::up ? record.up : state == ButtonState::over ? record.over : record.down;
+}
+
+void TimelinePlayer::setButtonState(DisplayObject& button, ButtonState state, FrameEvents& events) {
+    button.buttonState = state;
+    const Button* b = movie_.find<Button>(button.characterId);
+    if (!b) return;
+    button.stateSprites.resize(b->records.size());
+    for (size_t i = 0; i < b->records.size(); ++i) {
+        std::shared_ptr<TimelinePlayer>& sprite = button.stateSprites[i];
+        if (!shownIn(b->records[i], state)) sprite.reset();
+        else if (!sprite) sprite = startSprite(b->records[i].characterId, events);
+    }
+}
+
 void TimelinePlayer::place(const PlaceObject& p, FrameEvents& events) {
     auto found = displayList_.find(p.depth);
     const bool replacing = p.characterId && (found == displayList_.end() || !p.move ||
@@ -97,12 +130,8 @@ void TimelinePlayer::place(const PlaceObject& p, FrameEvents& events) {
             object.name = previous.name;
         }
         object.characterId = *p.characterId;
-        const Sprite* sprite = movie_.find<Sprite>(object.characterId);
-        if (sprite && nesting_ < kMaxNesting) {
-            object.sprite = std::make_shared<TimelinePlayer>(movie_, sprite->timeline, true, nesting_ + 1);
-            object.sprite->start(events);
-            object.sprite->placedThisTick_ = true;
-        }
+        object.sprite = startSprite(object.characterId, events);
+        if (movie_.find<Button>(object.characterId)) setButtonState(object, ButtonState::up, events);
     }
     if (p.matrix) object.matrix = *p.matrix;
     if (p.colourTransform) object.colourTransform = *p.colourTransform;

@@ -26,7 +26,12 @@ struct DisplayObject {
     std::shared_ptr<TimelinePlayer> sprite;  // a placed sprite's own timeline
     ButtonState buttonState = ButtonState::up;
     std::string name;  // the instance name actions target a sprite by
+    // A button's: per record, the sprite it shows in the current state (else null).
+    std::vector<std::shared_ptr<TimelinePlayer>> stateSprites;
 };
+
+// Whether a button record is shown in the state.
+bool shownIn(const ButtonRecord& record, ButtonState state);
 
 // What frames ask for beyond the display list, collected while timelines advance and
 // carried out afterwards in order.
@@ -55,6 +60,9 @@ public:
     void tick(FrameEvents& events);
     // Shows frame `index` (0-based; clamped to the timeline) and queues its actions.
     void gotoFrame(int index, FrameEvents& events);
+    // Shows a placed button in a state: the sprites the state shows start from their
+    // first frame, unless the state before showed them too (they play on).
+    void setButtonState(DisplayObject& button, ButtonState state, FrameEvents& events);
     // -1 when no frame has that label (labels compare without letter case).
     int labelFrame(const std::string& label) const;
 
@@ -68,6 +76,7 @@ public:
 private:
     void applyFrame(int index, FrameEvents& events, bool withActions);
     void place(const PlaceObject& p, FrameEvents& events);
+    std::shared_ptr<TimelinePlayer> startSprite(uint16_t id, FrameEvents& events);
 
     const Movie& movie_;
     const Timeline& timeline_;
