@@ -146,6 +146,45 @@ TEST_F(FlashDrawing, MasksClipToTheirFilledShapeNotTheirBox) {
     }
 }
 
+TEST_F(FlashDrawing, RepeatingBitmapsTileAndFocalGradientsCentreOnTheirFocus) {
+    SwfWriter w(kWidth, kHeight, 10);
+    w.background(0x000000);
+    // A 2 x 2 bitmap at 4 pixels a texel: tiles of 8 x 8 over 0..32 x 0..16, and clamped
+    // over 0..32 x 24..40.
+    w.losslessBitmap(7, 2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255});
+    w.shape(1, {bitmapFill(7, 80, 80, 0, 0, false)}, {rectangle(0, 0, 32, 16)});
+    w.shape(2, {bitmapFill(7, 80, 80, 0, 480, true)}, {rectangle(0, 24, 32, 16)});
+    // Black to white over a circle of radius 16 around (48, 24), focus three quarters right.
+    w.shape(3, {focalFill(0x000000FF, 0xFFFFFFFF, 320.0 / 16384, 960, 480, 0.75)}, {rectangle(32, 8, 32, 32)}, 4);
+    w.place(1, 1);
+    w.place(2, 2);
+    w.place(3, 3);
+    w.showFrame();
+    w.end();
+    PlayerWithLog p;
+    p.start(w.fws());
+    draw(p.player, {0, 0, kWidth, kHeight});
+    struct Probe {
+        const char* what;
+        int x, y;
+        Rgba colour;
+        int tolerance;
+    };
+    const Probe probes[] = {
+        {"repeating, first tile", 2, 2, {255, 0, 0, 255}, 1},
+        {"repeating, first tile's right half", 6, 2, {0, 255, 0, 255}, 1},
+        {"repeating, second tile", 10, 2, {255, 0, 0, 255}, 1},
+        {"repeating, fourth tile, lower left", 26, 14, {0, 0, 255, 255}, 1},
+        {"repeating, the seam between tiles", 8, 8, {255, 0, 0, 255}, 1},
+        {"clipped, past the bitmap: its edge", 26, 38, {255, 255, 255, 255}, 1},
+        {"focal, at the focus", 59, 24, {9, 9, 9, 255}, 14},
+        {"focal, at the centre", 48, 24, {109, 109, 109, 255}, 14},
+        {"focal, past the circle", 33, 9, {255, 255, 255, 255}, 3},
+    };
+    for (const Probe& probe : probes)
+        EXPECT_TRUE(near(pixel(probe.x, probe.y), probe.colour, 3, probe.tolerance)) << probe.what;
+}
+
 TEST_F(FlashDrawing, ASpriteInAButtonIsDrawn) {
     SwfWriter w(kWidth, kHeight, 10);
     w.background(0x000000);

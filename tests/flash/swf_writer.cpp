@@ -129,6 +129,12 @@ std::vector<uint8_t> linearFill(uint32_t from, uint32_t to, double sx, int tx, i
 std::vector<uint8_t> radialFill(uint32_t inner, uint32_t outer, double scale, int tx, int ty) {
     return gradientFill(0x12, inner, outer, scale, scale, tx, ty);
 }
+std::vector<uint8_t> focalFill(uint32_t inner, uint32_t outer, double scale, int tx, int ty, double focalPoint) {
+    BitWriter w;
+    w.bytes(gradientFill(0x13, inner, outer, scale, scale, tx, ty));
+    w.u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(focalPoint * 256))));
+    return w.data;
+}
 std::vector<uint8_t> bitmapFill(uint16_t id, double sx, double sy, int tx, int ty, bool clipped) {
     BitWriter w;
     w.u8(clipped ? 0x41 : 0x40);

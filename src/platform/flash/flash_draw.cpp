@@ -19,6 +19,10 @@ constexpr size_t kMaxMeshes = 4096;
 constexpr double kTolerancePixels = 0.3;
 constexpr int kRadialSize = 128;
 constexpr PointF kNoCoords[4] = {};
+// Repeating bitmap fills: their textures are made about this wide and high from copies
+// of the bitmap, and a triangle is cut into at most this many pieces.
+constexpr int kTiledTextureSize = 256;
+constexpr double kMaxTilesPerTriangle = 4096;
 
 enum MeshKind : uint64_t { shapeMesh = 0, morphMesh = 1, glyphMesh = 2 };
 
@@ -87,12 +91,37 @@ std::vector<uint8_t> gradientPixels(const FillStyle& fill, int& width, int& heig
     }
     width = height = kRadialSize;
     const double centre = kRadialSize / 2.0;
+    // The focal point sits on the horizontal axis (-1 to 1 of the radius); ratio 0 is
+    // there and ratio 255 on the circle, along each ray from it.
+    const double focus = std::clamp(fill.focalPoint, -0.99, 0.99);
     for (int y = 0; y < kRadialSize; ++y)
         for (int x = 0; x < kRadialSize; ++x) {
-            const double r = std::hypot(x + 0.5 - centre, y + 0.5 - centre) / centre;
-            push(ramp[size_t(std::min(255L, std::lround(r * 255)))]);
+            const double px = (x + 0.5 - centre) / centre - focus, py = (y + 0.5 - centre) / centre;
+            const double distance = std::hypot(px, py);
+            double r = distance;
+            if (focus != 0 && distance > 0) {
+                // How far the ray from the focus through the pixel runs to the circle.
+                const double along = focus * px / distance;
+                r = distance / (-along + std::sqrt(along * along - (focus * focus - 1)));
+            }
+            push(ramp[size_t(std::clamp(std::lround(r * 255), 0L, 255L))]);
         }
     return pixels;
+}
+
+// `across` x `down` copies of a bitmap side by side.
+std::vector<uint8_t> tiled(const Bitmap& bitmap, int across, int down) {
+    const size_t row = size_t(bitmap.width) * 4;
+    if ((across == 1 && down == 1) || bitmap.rgba.size() < row * size_t(bitmap.height)) return bitmap.rgba;
+    std::vector<uint8_t> out;
+    out.reserve(row * size_t(across) * size_t(bitmap.height) * size_t(down));
+    for (int copy = 0; copy < down; ++copy)
+        for (int y = 0; y < bitmap.height; ++y)
+            for (int x = 0; x < across; ++x) {
+                const auto start = bitmap.rgba.begin() + static_cast<std::ptrdiff_t>(row * size_t(y));
+                out.insert(out.end(), start, start + static_cast<std::ptrdiff_t>(row));
+            }
+    return out;
 }
 
 // The multiplying part of a colour transform as a canvas tint; the adding part only
@@ -360,29 +389,66 @@ struct FlashPlayer::Draw {
         if (!texture) return;
         // Shape units to texture coordinates through the fill's own space.
         const Matrix inverse = style.matrix.inverse();
-        auto texCoord = [&](Point p) -> PointF {
+        auto texPoint = [&](Point p) -> Point {
             const Point g = inverse.apply(p);
-            if (style.kind == FillKind::bitmap) return {toFloat(g.x / width), toFloat(g.y / height)};
-            return {toFloat((g.x + 16384) / 32768), toFloat(style.kind == FillKind::linear ? 0.5 : (g.y + 16384) / 32768)};
+            if (style.kind == FillKind::bitmap) return {g.x / width, g.y / height};
+            return {(g.x + 16384) / 32768, style.kind == FillKind::linear ? 0.5 : (g.y + 16384) / 32768};
         };
         const Colour tint = tintOf(cx);
         const Colour tints[4] = {tint, tint, tint, tint};
+        const bool repeating = style.kind == FillKind::bitmap && style.repeating;
         for (size_t i = 0; i + 2 < t.size(); i += 3) {
-            const Point a = m.apply(t[i]), b = m.apply(t[i + 1]), d = m.apply(t[i + 2]);
-            const PointF points[4] = {toPointF(a), toPointF(b), toPointF(d),
-                                      toPointF(d)};
-            const PointF coords[4] = {texCoord(t[i]), texCoord(t[i + 1]), texCoord(t[i + 2]), texCoord(t[i + 2])};
+            const std::array<Point, 3> at = {m.apply(t[i]), m.apply(t[i + 1]), m.apply(t[i + 2])};
+            const std::array<Point, 3> tex = {texPoint(t[i]), texPoint(t[i + 1]), texPoint(t[i + 2])};
+            if (repeating && repeatTiles(at, tex, texture, tints)) continue;
+            const PointF points[4] = {toPointF(at[0]), toPointF(at[1]), toPointF(at[2]), toPointF(at[2])};
+            const PointF coords[4] = {toPointF(tex[0]), toPointF(tex[1]), toPointF(tex[2]), toPointF(tex[2])};
             emit(points, tints, texture, coords);
         }
+    }
+
+    // A triangle of a repeating fill, cut where the texture repeats: each piece is drawn
+    // with its coordinates moved into the texture. False when it would take too many
+    // pieces (a texture shrunk to almost nothing): it is drawn clamped then.
+    bool repeatTiles(const std::array<Point, 3>& at, const std::array<Point, 3>& tex, TextureId texture,
+                     const Colour (&tints)[4]) {
+        const auto [uMin, uMax] = std::minmax({tex[0].x, tex[1].x, tex[2].x});
+        const auto [vMin, vMax] = std::minmax({tex[0].y, tex[1].y, tex[2].y});
+        if (!std::isfinite(uMin + uMax + vMin + vMax)) return false;
+        const double i0 = std::floor(uMin), i1 = std::max(i0, std::ceil(uMax) - 1);
+        const double j0 = std::floor(vMin), j1 = std::max(j0, std::ceil(vMax) - 1);
+        if ((i1 - i0 + 1) * (j1 - j0 + 1) > kMaxTilesPerTriangle) return false;
+        ClipPolygon triangle(3);
+        for (size_t k = 0; k < 3; ++k) triangle[k] = {tex[k], {at[k].x, at[k].y}};
+        for (double j = j0; j <= j1; ++j)
+            for (double i = i0; i <= i1; ++i) {
+                const ClipPolygon piece = clipToRect(triangle, {i, i + 1, j, j + 1});
+                for (size_t k = 1; k + 1 < piece.size(); ++k) {
+                    const ClipVertex* corners[3] = {&piece[0], &piece[k], &piece[k + 1]};
+                    PointF points[4], coords[4];
+                    for (size_t c = 0; c < 4; ++c) {
+                        const ClipVertex& v = *corners[std::min<size_t>(c, 2)];
+                        points[c] = {toFloat(v.values[0]), toFloat(v.values[1])};
+                        coords[c] = {toFloat(v.at.x - i), toFloat(v.at.y - j)};
+                    }
+                    emit(points, tints, texture, coords);
+                }
+            }
+        return true;
     }
 
     TextureId fillTexture(uint64_t owner, int fillIndex, const FillStyle& style, int& width, int& height) {
         if (style.kind == FillKind::bitmap) {
             const Bitmap* bitmap = movie.find<Bitmap>(style.bitmapId);
             if (!bitmap) return 0;
-            width = bitmap->width;
-            height = bitmap->height;
-            return texture(uint64_t(3) << 56 | style.bitmapId, [&] { return bitmap->rgba; }, width, height);
+            // A repeating fill's texture holds several copies of a small bitmap, so
+            // fewer pieces are cut where it repeats.
+            const int across = style.repeating ? std::clamp(kTiledTextureSize / std::max(bitmap->width, 1), 1, 64) : 1;
+            const int down = style.repeating ? std::clamp(kTiledTextureSize / std::max(bitmap->height, 1), 1, 64) : 1;
+            width = bitmap->width * across;
+            height = bitmap->height * down;
+            const uint64_t key = uint64_t(3) << 56 | uint64_t(style.repeating) << 40 | style.bitmapId;
+            return texture(key, [&] { return tiled(*bitmap, across, down); }, width, height);
         }
         int w = 0, h = 0;
         // Morph gradients change with the ratio; their key includes it through `owner`.

@@ -70,6 +70,17 @@ double signedArea(const Contour& c) {
 
 }  // namespace
 
+ClipPolygon clipToRect(const ClipPolygon& polygon, const Rect& rect) {
+    const Point corners[4] = {{rect.xMin, rect.yMin}, {rect.xMax, rect.yMin}, {rect.xMax, rect.yMax}, {rect.xMin, rect.yMax}};
+    ClipPolygon piece = polygon, scratch;
+    for (int edge = 0; edge < 4 && piece.size() >= 3; ++edge) {
+        keepLeft(piece, corners[edge], corners[(edge + 1) % 4], scratch);
+        std::swap(piece, scratch);
+    }
+    if (piece.size() < 3) piece.clear();
+    return piece;
+}
+
 MaskRegion MaskRegion::fromPolygons(const std::vector<Contour>& polygons, Tessellator& tessellator) {
     MaskRegion region;
     std::vector<Contour> outlines;

@@ -19,6 +19,9 @@ struct ClipVertex {
 };
 using ClipPolygon = std::vector<ClipVertex>;
 
+// The part of the convex `polygon` inside the rectangle (empty when none is).
+ClipPolygon clipToRect(const ClipPolygon& polygon, const Rect& rect);
+
 class MaskRegion {
 public:
     // The union of the given convex polygons (they may overlap, as a mask's fills and
