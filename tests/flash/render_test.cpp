@@ -185,6 +185,41 @@ TEST_F(FlashDrawing, RepeatingBitmapsTileAndFocalGradientsCentreOnTheirFocus) {
         EXPECT_TRUE(near(pixel(probe.x, probe.y), probe.colour, 3, probe.tolerance)) << probe.what;
 }
 
+// An L of a white line 8 pixels wide: (10,10) right to (40,10), then down to (40,30).
+TEST_F(FlashDrawing, LinesHaveTheirCapsAndJoins) {
+    struct Probe {
+        int x, y;
+        bool white;
+    };
+    struct Case {
+        const char* name;
+        LineEnds ends;
+        std::vector<Probe> probes;
+    };
+    const Probe onTheLine{20, 12, true}, cornerTip{43, 7, false};
+    const std::vector<Case> cases = {
+        {"round", {0, 0}, {onTheLine, {8, 10, true}, {6, 6, false}, {42, 7, true}, cornerTip}},
+        {"no cap, bevel", {1, 1}, {onTheLine, {8, 10, false}, {41, 8, true}, {42, 7, false}, cornerTip}},
+        {"square cap, miter", {2, 2}, {onTheLine, {6, 6, true}, {43, 7, true}, {44, 11, false}}},
+        {"a miter past its limit is bevelled", {1, 2, 0.5}, {{41, 8, true}, cornerTip}},
+    };
+    for (const Case& c : cases) {
+        SwfWriter w(kWidth, kHeight, 10);
+        w.background(0x000000);
+        w.shape(1, {}, {ShapeOutline{200, 200, {{800, 200, {}}, {800, 600, {}}}, 0, 0, 1}}, 4, false,
+                {{160, 0xFFFFFFFF}}, c.ends);
+        w.place(1, 1);
+        w.showFrame();
+        w.end();
+        PlayerWithLog p;
+        p.start(w.fws());
+        draw(p.player, {0, 0, kWidth, kHeight});
+        for (const Probe& probe : c.probes)
+            EXPECT_TRUE(near(pixel(probe.x, probe.y), probe.white ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255}, 3))
+                << c.name << " at " << probe.x << "," << probe.y;
+    }
+}
+
 TEST_F(FlashDrawing, ASpriteInAButtonIsDrawn) {
     SwfWriter w(kWidth, kHeight, 10);
     w.background(0x000000);

@@ -175,7 +175,7 @@ void SwfWriter::background(uint32_t rgb) {
 
 void SwfWriter::shape(uint16_t id, const std::vector<std::vector<uint8_t>>& fills,
                       const std::vector<ShapeOutline>& outlines, int shapeVersion, bool nonZero,
-                      std::vector<std::pair<int, uint32_t>> lines) {
+                      std::vector<std::pair<int, uint32_t>> lines, LineEnds ends) {
     BitWriter w;
     w.u16(id);
     int xMin = 0, xMax = 0, yMin = 0, yMax = 0;
@@ -209,7 +209,11 @@ void SwfWriter::shape(uint16_t id, const std::vector<std::vector<uint8_t>>& fill
     for (const auto& [width, colour] : lines) {
         w.u16(static_cast<uint16_t>(width));
         if (shapeVersion == 4) {
-            w.u16(0);  // round caps and joins, no fill, no flags
+            w.ubits(static_cast<uint32_t>(ends.cap), 2);
+            w.ubits(static_cast<uint32_t>(ends.join), 2);
+            w.ubits(0, 10);  // no fill, no flags, closing
+            w.ubits(static_cast<uint32_t>(ends.cap), 2);
+            if (ends.join == 2) w.u16(static_cast<uint16_t>(std::lround(ends.miterLimit * 256)));
         }
         w.rgba(colour);
     }

@@ -61,6 +61,13 @@ std::vector<uint8_t> bitmapFill(uint16_t bitmapId, double sx, double sy, int tx,
 // Outline of an axis-aligned rectangle in pixels.
 ShapeOutline rectangle(int x, int y, int width, int height, int fill = 1);
 
+// Caps (0 round, 1 none, 2 square) and join (0 round, 1 bevel, 2 miter) of DefineShape4
+// line styles.
+struct LineEnds {
+    int cap = 0, join = 0;
+    double miterLimit = 3;
+};
+
 class SwfWriter {
 public:
     SwfWriter(int widthPixels, int heightPixels, double frameRate, int version = 8);
@@ -69,7 +76,8 @@ public:
     void background(uint32_t rgb);
     // DefineShape3 (or 4 with nonZero) with the given fill and line styles.
     void shape(uint16_t id, const std::vector<std::vector<uint8_t>>& fills, const std::vector<ShapeOutline>& outlines,
-               int shapeVersion = 3, bool nonZero = false, std::vector<std::pair<int, uint32_t>> lines = {});
+               int shapeVersion = 3, bool nonZero = false, std::vector<std::pair<int, uint32_t>> lines = {},
+               LineEnds ends = {});
     // PlaceObject2; translation in pixels.
     void place(int depth, uint16_t id, int x = 0, int y = 0, int clipDepth = 0);
     void placeScaled(int depth, uint16_t id, double scale, int x, int y);

@@ -473,24 +473,114 @@ struct FlashPlayer::Draw {
         return id;
     }
 
+    // --- Lines ------------------------------------------------------------------------
+    // A line is a quad along each segment; the gaps on the outer side of its corners are
+    // filled by its join, and its open ends get its caps.
+    struct Stroke {
+        Draw& draw;
+        const LineStyle& style;
+        double half;  // half the width, surface pixels
+        Colour colours[4];
+
+        void triangle(Point a, Point b, Point c) {
+            const PointF points[4] = {toPointF(a), toPointF(b), toPointF(c), toPointF(c)};
+            draw.emit(points, colours, 0, kNoCoords);
+        }
+        void quad(Point a, Point b, Point c, Point d) {
+            const PointF points[4] = {toPointF(a), toPointF(b), toPointF(c), toPointF(d)};
+            draw.emit(points, colours, 0, kNoCoords);
+        }
+        // The pie slice around `centre` from angle `from` turning by `sweep`.
+        void arc(Point centre, double from, double sweep) {
+            // Steps short enough that the arc leaves its circle by under a quarter pixel.
+            const double step = 2 * std::acos(std::clamp(1 - 0.25 / half, -1.0, 1.0));
+            const int steps = static_cast<int>(std::clamp(std::ceil(std::abs(sweep) / std::max(step, 1e-3)), 1.0, 32.0));
+            Point previous{centre.x + half * std::cos(from), centre.y + half * std::sin(from)};
+            for (int i = 1; i <= steps; ++i) {
+                const double angle = from + sweep * i / steps;
+                const Point next{centre.x + half * std::cos(angle), centre.y + half * std::sin(angle)};
+                triangle(centre, previous, next);
+                previous = next;
+            }
+        }
+
+        static Point unit(Point from, Point to) {
+            const double length = std::hypot(to.x - from.x, to.y - from.y);
+            return {(to.x - from.x) / length, (to.y - from.y) / length};
+        }
+        Point offset(Point p, Point direction, double side) const {
+            return {p.x - direction.y * half * side, p.y + direction.x * half * side};
+        }
+
+        void polyline(const std::vector<Point>& points) {
+            if (points.size() < 2) return;
+            const bool closed = !style.noClose && points.size() > 2 &&
+                                std::hypot(points.front().x - points.back().x, points.front().y - points.back().y) < 1e-6;
+            for (size_t i = 1; i < points.size(); ++i) {
+                const Point d = unit(points[i - 1], points[i]);
+                quad(offset(points[i - 1], d, 1), offset(points[i], d, 1), offset(points[i], d, -1),
+                     offset(points[i - 1], d, -1));
+                if (i + 1 < points.size()) join(points[i], d, unit(points[i], points[i + 1]));
+            }
+            if (closed) {
+                join(points.back(), unit(points[points.size() - 2], points.back()), unit(points[0], points[1]));
+                return;
+            }
+            cap(points.front(), unit(points[1], points[0]), style.startCap);
+            cap(points.back(), unit(points[points.size() - 2], points.back()), style.endCap);
+        }
+
+        // The corner at p from direction `in` to direction `out`.
+        void join(Point p, Point in, Point out) {
+            const double turn = in.x * out.y - in.y * out.x;
+            if (std::abs(turn) < 1e-9 && in.x * out.x + in.y * out.y > 0) return;  // straight on
+            const double side = turn >= 0 ? -1 : 1;  // the outer side of the corner
+            const Point a = offset(p, in, side), b = offset(p, out, side);
+            if (style.join == LineJoin::round) {
+                const double from = std::atan2(a.y - p.y, a.x - p.x);
+                double sweep = std::atan2(b.y - p.y, b.x - p.x) - from;
+                if (sweep > M_PI) sweep -= 2 * M_PI;
+                if (sweep < -M_PI) sweep += 2 * M_PI;
+                return arc(p, from, sweep);
+            }
+            // The miter's tip lies along the sum of the two normals, 1 / cos(half the
+            // corner's angle) half widths away.
+            const Point n{(a.x - p.x) + (b.x - p.x), (a.y - p.y) + (b.y - p.y)};
+            const double sum = std::hypot(n.x, n.y) / half;  // 2 cos(angle / 2)
+            if (style.join == LineJoin::miter && sum > 1e-9 && 1 / sum <= style.miterLimit) {
+                const double reach = 2 / (sum * sum);
+                return quad(p, a, {p.x + n.x * reach, p.y + n.y * reach}, b);
+            }
+            triangle(p, a, b);
+        }
+
+        // The end at p, the line running off in `direction`.
+        void cap(Point p, Point direction, LineCap kind) {
+            if (kind == LineCap::none) return;
+            const Point a = offset(p, direction, 1), b = offset(p, direction, -1);
+            if (kind == LineCap::square) {
+                const Point ahead{direction.x * half, direction.y * half};
+                return quad(a, {a.x + ahead.x, a.y + ahead.y}, {b.x + ahead.x, b.y + ahead.y}, b);
+            }
+            arc(p, std::atan2(a.y - p.y, a.x - p.x), -M_PI);
+        }
+    };
+
     void line(const LineStyle& style, const LineMesh& mesh, const Matrix& m, const ColourTransform& cx) {
         const Colour c = toColour(cx.apply(style.colour));
         if (c >> 24 == 0 && !collecting) return;
-        const Colour colours[4] = {c, c, c, c};
-        const float half = toFloat(std::max(1.0, style.width * scaleOf(m))) / 2;
-        for (const Contour& polyline : mesh.polylines)
-            for (size_t i = 1; i < polyline.size(); ++i) {
-                const Point a = m.apply(polyline[i - 1]), b = m.apply(polyline[i]);
-                const double length = std::hypot(b.x - a.x, b.y - a.y);
-                if (length == 0) continue;
-                const float nx = toFloat(-(b.y - a.y) / length) * half, ny = toFloat((b.x - a.x) / length) * half;
-                const PointF from = toPointF(a), to = toPointF(b);
-                const PointF points[4] = {{from.x + nx, from.y + ny},
-                                          {to.x + nx, to.y + ny},
-                                          {to.x - nx, to.y - ny},
-                                          {from.x - nx, from.y - ny}};
-                emit(points, colours, 0, kNoCoords);
+        Stroke stroke{*this, style, std::max(1.0, style.width * scaleOf(m)) / 2, {c, c, c, c}};
+        std::vector<Point> points;
+        for (const Contour& polyline : mesh.polylines) {
+            points.clear();
+            for (const Point& p : polyline) {
+                const Point at = m.apply(p);
+                if (!std::isfinite(at.x) || !std::isfinite(at.y)) continue;
+                if (points.empty() || std::hypot(at.x - points.back().x, at.y - points.back().y) > 1e-9)
+                    points.push_back(at);
             }
+            stroke.polyline(points);
+        }
     }
 };
 

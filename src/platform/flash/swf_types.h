@@ -71,9 +71,16 @@ struct FillStyle {
     bool smoothed = true;
 };
 
+enum class LineCap : uint8_t { round, none, square };
+enum class LineJoin : uint8_t { round, bevel, miter };
+
 struct LineStyle {
     double width = 20;  // twips
     Rgba colour;
+    LineCap startCap = LineCap::round, endCap = LineCap::round;
+    LineJoin join = LineJoin::round;
+    double miterLimit = 3;  // longest miter from the corner, in line widths
+    bool noClose = false;   // a path ending where it began is not joined there
 };
 
 struct Edge {
