@@ -258,6 +258,22 @@ TEST_F(FlashDrawing, TheStageStretchesToTheRectangleAndDrawsNothingOutsideIt) {
     EXPECT_TRUE(near(pixel(20, 28), {0, 255, 0, 255}, 3));
 }
 
+TEST_F(FlashDrawing, TheGamesTextureFilteringIsKept) {
+    SwfWriter w(kWidth, kHeight, 10);
+    w.losslessBitmap(7, 2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255});
+    w.shape(1, {bitmapFill(7, 160, 160, 0, 0, true, false)}, {rectangle(0, 0, 16, 16)});  // not smoothed
+    w.place(1, 1);
+    w.showFrame();
+    w.end();
+    PlayerWithLog p;
+    p.start(w.fws());
+    for (bool smooth : {true, false}) {
+        canvas().setAntialias(smooth);
+        draw(p.player, {0, 0, kWidth, kHeight});
+        EXPECT_EQ(canvas().antialias(), smooth);
+    }
+}
+
 TEST_F(FlashDrawing, TessellationsAreReusedAcrossFrames) {
     PlayerWithLog p;
     p.start(sampler());

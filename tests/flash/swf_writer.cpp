@@ -135,9 +135,9 @@ std::vector<uint8_t> focalFill(uint32_t inner, uint32_t outer, double scale, int
     w.u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(focalPoint * 256))));
     return w.data;
 }
-std::vector<uint8_t> bitmapFill(uint16_t id, double sx, double sy, int tx, int ty, bool clipped) {
+std::vector<uint8_t> bitmapFill(uint16_t id, double sx, double sy, int tx, int ty, bool clipped, bool smoothed) {
     BitWriter w;
-    w.u8(clipped ? 0x41 : 0x40);
+    w.u8(static_cast<uint8_t>((clipped ? 0x41 : 0x40) | (smoothed ? 0 : 0x02)));
     w.u16(id);
     w.matrix(sx, sy, 0, 0, tx, ty);
     return w.data;

@@ -56,7 +56,8 @@ std::vector<uint8_t> linearFill(uint32_t fromRgba, uint32_t toRgba, double sx, i
 std::vector<uint8_t> radialFill(uint32_t innerRgba, uint32_t outerRgba, double scale, int tx, int ty);
 // A focal gradient (DefineShape4): the focal point from -1 to 1 along the x axis.
 std::vector<uint8_t> focalFill(uint32_t innerRgba, uint32_t outerRgba, double scale, int tx, int ty, double focalPoint);
-std::vector<uint8_t> bitmapFill(uint16_t bitmapId, double sx, double sy, int tx, int ty, bool clipped = true);
+std::vector<uint8_t> bitmapFill(uint16_t bitmapId, double sx, double sy, int tx, int ty, bool clipped = true,
+                                bool smoothed = true);
 
 // Outline of an axis-aligned rectangle in pixels.
 ShapeOutline rectangle(int x, int y, int width, int height, int fill = 1);

@@ -18,6 +18,7 @@ constexpr size_t kMaxMeshes = 4096;
 // Largest distance of a flattened curve from the true one, in surface pixels.
 constexpr double kTolerancePixels = 0.3;
 constexpr int kRadialSize = 128;
+constexpr int kLinearSize = 256;
 constexpr PointF kNoCoords[4] = {};
 // Repeating bitmap fills: their textures are made about this wide and high from copies
 // of the bitmap, and a triangle is cut into at most this many pieces.
@@ -84,7 +85,7 @@ std::vector<uint8_t> gradientPixels(const FillStyle& fill, int& width, int& heig
     std::vector<uint8_t> pixels;
     auto push = [&](Rgba c) { pixels.insert(pixels.end(), {c.r, c.g, c.b, c.a}); };
     if (fill.kind == FillKind::linear) {
-        width = 256;
+        width = kLinearSize;
         height = 1;
         for (const Rgba& c : ramp) push(c);
         return pixels;
@@ -170,6 +171,11 @@ struct FlashPlayer::Draw {
     Canvas& canvas;
     const Movie& movie;
     RectF area;
+
+    // The game's texture filtering, and the canvas's now: a movie's own choice per
+    // bitmap fill holds while it draws.
+    bool smooth = canvas.antialias();
+    bool filteringNow = smooth;
 
     // While a mask is built, what its character would draw is collected here instead.
     std::vector<Contour>* collecting = nullptr;
@@ -360,6 +366,7 @@ struct FlashPlayer::Draw {
         if (collecting) return emit(points, tints, 0, coords);  // a mask: the field's whole box
         const TextureId texture = this->texture(key, render, 1, 1, &madeWidth, &madeHeight);
         if (!texture) return;
+        filtering(true);
         emit(points, tints, texture, coords);
     }
 
@@ -372,11 +379,23 @@ struct FlashPlayer::Draw {
 
     void fill(uint64_t owner, const FillStyle& style, const FillMesh& mesh, const Matrix& m, const ColourTransform& cx) {
         const std::vector<Point>& t = mesh.triangles;
+        // Paired triangles may make a quad that is not convex: only the canvas draws
+        // them; cutting and collecting take the triangles.
+        const bool quads = !mask && !collecting && !(style.kind == FillKind::bitmap && style.repeating);
         // A mask covers its whole filled area, whatever the fill's colours.
         if (collecting || style.kind == FillKind::solid) {
             const Colour c = collecting ? 0xFFFFFFFF : toColour(cx.apply(style.colour));
             if (c >> 24 == 0) return;
             const Colour colours[4] = {c, c, c, c};
+            if (quads) {
+                for (size_t i = 0; i + 3 < mesh.quads.size(); i += 4) {
+                    const Point* q = &mesh.quads[i];
+                    const PointF points[4] = {toPointF(m.apply(q[0])), toPointF(m.apply(q[1])), toPointF(m.apply(q[2])),
+                                              toPointF(m.apply(q[3]))};
+                    draw(points, colours, 0, kNoCoords);
+                }
+                return;
+            }
             for (size_t i = 0; i + 2 < t.size(); i += 3) {
                 const Point a = m.apply(t[i]), b = m.apply(t[i + 1]), d = m.apply(t[i + 2]);
                 const PointF points[4] = {toPointF(a), toPointF(b), toPointF(d), toPointF(d)};
@@ -387,6 +406,7 @@ struct FlashPlayer::Draw {
         int width = 0, height = 0;
         const TextureId texture = fillTexture(owner, mesh.fill, style, width, height);
         if (!texture) return;
+        filtering(style.kind != FillKind::bitmap || style.smoothed);
         // Shape units to texture coordinates through the fill's own space.
         const Matrix inverse = style.matrix.inverse();
         auto texPoint = [&](Point p) -> Point {
@@ -397,6 +417,17 @@ struct FlashPlayer::Draw {
         const Colour tint = tintOf(cx);
         const Colour tints[4] = {tint, tint, tint, tint};
         const bool repeating = style.kind == FillKind::bitmap && style.repeating;
+        if (quads) {
+            for (size_t i = 0; i + 3 < mesh.quads.size(); i += 4) {
+                const Point* q = &mesh.quads[i];
+                const PointF points[4] = {toPointF(m.apply(q[0])), toPointF(m.apply(q[1])), toPointF(m.apply(q[2])),
+                                          toPointF(m.apply(q[3]))};
+                const PointF coords[4] = {toPointF(texPoint(q[0])), toPointF(texPoint(q[1])), toPointF(texPoint(q[2])),
+                                          toPointF(texPoint(q[3]))};
+                draw(points, tints, texture, coords);
+            }
+            return;
+        }
         for (size_t i = 0; i + 2 < t.size(); i += 3) {
             const std::array<Point, 3> at = {m.apply(t[i]), m.apply(t[i + 1]), m.apply(t[i + 2])};
             const std::array<Point, 3> tex = {texPoint(t[i]), texPoint(t[i + 1]), texPoint(t[i + 2])};
@@ -405,6 +436,15 @@ struct FlashPlayer::Draw {
             const PointF coords[4] = {toPointF(tex[0]), toPointF(tex[1]), toPointF(tex[2]), toPointF(tex[2])};
             emit(points, tints, texture, coords);
         }
+    }
+
+    // Linear filtering when the game smooths and the movie asks for it (bitmap fills
+    // say whether they are smoothed).
+    void filtering(bool linear) {
+        linear = linear && smooth;
+        if (linear == filteringNow) return;
+        canvas.setAntialias(linear);
+        filteringNow = linear;
     }
 
     // A triangle of a repeating fill, cut where the texture repeats: each piece is drawn
@@ -607,7 +647,9 @@ void FlashPlayer::draw(Canvas& canvas, const RectF& rect) {
     background.a = 255;
     canvas.setClipRect(rect);
     canvas.fillRect(rect, toColour(background), BlendMode::opaque);
-    Draw{*this, canvas, *movie_, rect}.timeline(*root_, toSurface, ColourTransform{}, rect);
+    Draw drawing{*this, canvas, *movie_, rect};
+    drawing.timeline(*root_, toSurface, ColourTransform{}, rect);
+    drawing.filtering(true);  // the game's own again
     canvas.setClipRect(std::nullopt);
 }
 

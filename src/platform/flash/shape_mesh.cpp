@@ -125,6 +125,32 @@ std::vector<Point> fillTriangles(const std::vector<Contour>& contours, bool nonZ
     return triangles;
 }
 
+std::vector<Point> pairTriangles(const std::vector<Point>& triangles) {
+    auto same = [](Point a, Point b) { return a.x == b.x && a.y == b.y; };
+    std::vector<Point> quads;
+    quads.reserve(triangles.size() * 4 / 3 + 4);
+    for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
+        const Point* t = &triangles[i];
+        bool paired = false;
+        if (i + 5 < triangles.size()) {
+            const Point* u = &triangles[i + 3];
+            for (int k = 0; k < 3 && !paired; ++k) {
+                const Point a = t[k], c = t[(k + 1) % 3], b = t[(k + 2) % 3];
+                for (int m = 0; m < 3 && !paired; ++m) {
+                    const Point x = u[m], y = u[(m + 1) % 3], d = u[(m + 2) % 3];
+                    if ((same(x, a) && same(y, c)) || (same(x, c) && same(y, a))) {
+                        quads.insert(quads.end(), {a, b, c, d});
+                        paired = true;
+                    }
+                }
+            }
+        }
+        if (paired) i += 3;
+        else quads.insert(quads.end(), {t[0], t[1], t[2], t[2]});
+    }
+    return quads;
+}
+
 void flattenEdge(const Edge& edge, double tolerance, Contour& out) {
     if (!edge.curved) {
         out.push_back(edge.to);
@@ -187,7 +213,8 @@ ShapeMesh buildMesh(const Shape& shape, double tolerance, Tessellator& tessellat
     for (int fill = 1; fill <= static_cast<int>(shape.fills.size()); ++fill) {
         const std::vector<Contour> contours = fillContours(shape, fill, tolerance);
         if (contours.empty()) continue;
-        FillMesh f{fill, fillTriangles(contours, shape.nonZero, tessellator)};
+        FillMesh f{fill, fillTriangles(contours, shape.nonZero, tessellator), {}};
+        f.quads = pairTriangles(f.triangles);
         if (!f.triangles.empty()) mesh.fills.push_back(std::move(f));
     }
     for (const ShapePath& path : shape.paths) {
