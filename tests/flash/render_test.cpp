@@ -220,6 +220,28 @@ TEST_F(FlashDrawing, LinesHaveTheirCapsAndJoins) {
     }
 }
 
+TEST_F(FlashDrawing, GradientsKeepTheirEndColoursBeyondTheirSquare) {
+    SwfWriter w(kWidth, kHeight, 10);
+    w.background(0x0000FF);
+    // Black to white over x 16..48 (a square of 32 pixels), the shape over all 64 x 16.
+    w.shape(1, {linearFill(0x000000FF, 0xFFFFFFFF, 640.0 / 32768, 640, 160)}, {rectangle(0, 0, 64, 16)});
+    // Red to green over a circle of radius 8 around (32, 32), the shape over 0..64 x 20..44.
+    w.shape(2, {radialFill(0xFF0000FF, 0x00FF00FF, 160.0 / 16384, 640, 640)}, {rectangle(0, 20, 64, 24)});
+    w.place(1, 1);
+    w.place(2, 2);
+    w.showFrame();
+    w.end();
+    PlayerWithLog p;
+    p.start(w.fws());
+    draw(p.player, {0, 0, kWidth, kHeight});
+    EXPECT_TRUE(near(pixel(4, 8), {0, 0, 0, 255}, 3, 4)) << "left of the square";
+    EXPECT_TRUE(near(pixel(32, 8), {128, 128, 128, 255}, 3, 12)) << "in the middle";
+    EXPECT_TRUE(near(pixel(60, 8), {255, 255, 255, 255}, 3, 4)) << "right of the square";
+    EXPECT_TRUE(near(pixel(32, 32), {255, 0, 0, 255}, 3, 40)) << "by the circle's centre";
+    EXPECT_TRUE(near(pixel(4, 22), {0, 255, 0, 255}, 3, 4)) << "far outside the circle";
+    EXPECT_TRUE(near(pixel(60, 42), {0, 255, 0, 255}, 3, 4)) << "far outside, the other corner";
+}
+
 TEST_F(FlashDrawing, ASpriteInAButtonIsDrawn) {
     SwfWriter w(kWidth, kHeight, 10);
     w.background(0x000000);
