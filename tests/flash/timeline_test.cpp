@@ -86,6 +86,38 @@ TEST(FlashTimeline, ASpriteKeepsLoopingAfterTheRootStops) {
     EXPECT_EQ(p.player.frame(), 2);
 }
 
+TEST(FlashTimeline, SpritesThatPlaceThemselvesTwiceStopAtTheInstanceLimit) {
+    // Sprite 5 places itself twice and a button whose up state is sprite 5.
+    SwfWriter body(0, 0, 0);
+    body.place(1, 5);
+    body.place(2, 5);
+    body.place(3, 6);
+    body.showFrame();
+    SwfWriter w(100, 100, 50);
+    redSquare(w, 1);
+    w.sprite(5, body, 1);
+    w.button(6, 5, 5, {}, 1);
+    w.place(1, 5);
+    w.showFrame();
+    w.end();
+    PlayerWithLog p;
+    p.start(w.fws());
+    p.steps(3);
+    size_t instances = 0;
+    auto count = [&](auto& self, const swf::TimelinePlayer& t) -> void {
+        ++instances;
+        for (const auto& [depth, object] : t.displayList()) {
+            if (object.sprite) self(self, *object.sprite);
+            for (const auto& sprite : object.stateSprites)
+                if (sprite) self(self, *sprite);
+        }
+    };
+    count(count, *p.player.root());
+    EXPECT_LE(instances, swf::TimelinePlayer::kMaxInstances);
+    EXPECT_GT(instances, 1000u);
+    p.player.stop();  // and they all go
+}
+
 TEST(FlashTimeline, ASpriteThatPlacesItselfStopsNesting) {
     SwfWriter body(0, 0, 0);
     body.place(1, 5);

@@ -145,8 +145,11 @@ std::optional<Rect> characterBounds(const Movie& movie, uint16_t id, const Matri
     if (const EditText* t = movie.find<EditText>(id)) return transformed(t->bounds, m);
     if (const Button* b = movie.find<Button>(id)) {
         std::optional<Rect> out;
+        // A button inside a button is left out: records naming a button over and over
+        // would take time doubling with each level.
         for (const ButtonRecord& r : b->records)
-            if (r.up || r.hitTest) out = unite(out, characterBounds(movie, r.characterId, m * r.matrix, nullptr, nesting + 1));
+            if ((r.up || r.hitTest) && !movie.find<Button>(r.characterId))
+                out = unite(out, characterBounds(movie, r.characterId, m * r.matrix, nullptr, nesting + 1));
         return out;
     }
     if (placed && placed->sprite) return timelineBounds(movie, *placed->sprite, m, nesting + 1);
@@ -303,7 +306,7 @@ struct FlashPlayer::Draw {
             const ButtonState state = placed ? placed->buttonState : ButtonState::up;
             for (size_t i = 0; i < b->records.size(); ++i) {
                 const ButtonRecord& r = b->records[i];
-                if (!shownIn(r, state)) continue;
+                if (!shownIn(r, state) || movie.find<Button>(r.characterId)) continue;  // as in characterBounds
                 const Matrix at = m * r.matrix;
                 const ColourTransform tint = cx * r.colourTransform;
                 if (placed && i < placed->stateSprites.size() && placed->stateSprites[i])

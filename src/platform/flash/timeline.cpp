@@ -6,8 +6,14 @@
 
 namespace tessaly::swf {
 
-TimelinePlayer::TimelinePlayer(const Movie& movie, const Timeline& timeline, bool loops, int nesting)
-    : movie_(movie), timeline_(timeline), loops_(loops), nesting_(nesting) {}
+TimelinePlayer::TimelinePlayer(const Movie& movie, const Timeline& timeline, bool loops, int nesting,
+                               std::shared_ptr<size_t> instances)
+    : movie_(movie), timeline_(timeline), loops_(loops), nesting_(nesting),
+      instances_(instances ? std::move(instances) : std::make_shared<size_t>(0)) {
+    ++*instances_;
+}
+
+TimelinePlayer::~TimelinePlayer() { --*instances_; }
 
 void TimelinePlayer::start(FrameEvents& events) {
     displayList_.clear();
@@ -86,8 +92,8 @@ void TimelinePlayer::applyFrame(int index, FrameEvents& events, bool withActions
 
 std::shared_ptr<TimelinePlayer> TimelinePlayer::startSprite(uint16_t id, FrameEvents& events) {
     const Sprite* sprite = movie_.find<Sprite>(id);
-    if (!sprite || nesting_ >= kMaxNesting) return nullptr;
-    auto timeline = std::make_shared<TimelinePlayer>(movie_, sprite->timeline, true, nesting_ + 1);
+    if (!sprite || nesting_ >= kMaxNesting || *instances_ >= kMaxInstances) return nullptr;
+    auto timeline = std::make_shared<TimelinePlayer>(movie_, sprite->timeline, true, nesting_ + 1, instances_);
     timeline->start(events);
     timeline->placedThisTick_ = true;
     return timeline;

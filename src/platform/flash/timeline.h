@@ -50,8 +50,16 @@ public:
     // loops: sprites start over after their last frame; the root stops there.
     // nesting: how many sprites hold this one; sprites nested deeper than kMaxNesting
     // (a sprite that places itself) are not made.
-    TimelinePlayer(const Movie& movie, const Timeline& timeline, bool loops, int nesting = 0);
+    // instances: the count of sprite timelines alive in the movie, shared by all of them.
+    TimelinePlayer(const Movie& movie, const Timeline& timeline, bool loops, int nesting = 0,
+                   std::shared_ptr<size_t> instances = nullptr);
+    ~TimelinePlayer();
+    TimelinePlayer(const TimelinePlayer&) = delete;
+    TimelinePlayer& operator=(const TimelinePlayer&) = delete;
     static constexpr int kMaxNesting = 32;
+    // Sprite timelines alive at once at most: sprites that place each other twice over
+    // would otherwise double with each level.
+    static constexpr size_t kMaxInstances = 10000;
 
     // Shows frame 0 (its tags and actions); a timeline starts playing.
     void start(FrameEvents& events);
@@ -82,6 +90,7 @@ private:
     const Timeline& timeline_;
     bool loops_;
     int nesting_;
+    std::shared_ptr<size_t> instances_;
     int frame_ = -1;
     bool playing_ = true;
     bool placedThisTick_ = false;
