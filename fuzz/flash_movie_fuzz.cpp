@@ -22,7 +22,9 @@ struct NullCanvas final : Canvas {
     void renderDevice(Colour, bool, const std::function<void()>& draw) override { draw(); }
     bool present() override { return false; }
     void setClipRect(std::optional<RectF>) override {}
-    void setAntialias(bool) override {}
+    void setAntialias(bool on) override { smooth = on; }
+    bool antialias() const override { return smooth; }
+    bool smooth = true;
     void fillRect(const RectF&, Colour, BlendMode) override {}
     void eraseRect(const RectF&, Colour) override {}
     void frameRect(const RectF&, Colour, BlendMode) override {}

@@ -37,7 +37,9 @@ public:
     }
     bool present() override { return true; }
     void setClipRect(std::optional<RectF>) override {}
-    void setAntialias(bool) override {}
+    void setAntialias(bool on) override { smooth = on; }
+    bool antialias() const override { return smooth; }
+    bool smooth = true;
     void fillRect(const RectF&, Colour, BlendMode) override {}
     void eraseRect(const RectF&, Colour) override {}
     void frameRect(const RectF&, Colour, BlendMode) override {}

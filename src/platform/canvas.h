@@ -82,6 +82,7 @@ public:
     virtual void setClipRect(std::optional<RectF> clip) = 0;
     // On: textures are filtered linearly when scaled; off: nearest texel.
     virtual void setAntialias(bool on) = 0;
+    virtual bool antialias() const = 0;
 
     virtual void fillRect(const RectF& rect, Colour colour, BlendMode blend) = 0;
     // Writes the colour as it is, alpha included, over the rectangle within the clip:

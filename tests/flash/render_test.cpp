@@ -2,6 +2,8 @@
 // layer, a faded object, the stage stretched to the rectangle.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "flash/flash_fixture.h"
 #include "platform/flash/device_font.h"
 #include "support/headless_window.h"
@@ -84,6 +86,181 @@ TEST_F(FlashDrawing, FillsMasksAndFadesShowAtTheirPlaces) {
         EXPECT_TRUE(near(pixel(probe.x, probe.y), probe.colour, 3, probe.tolerance)) << probe.what;
 }
 
+// A circle of radius r pixels around (x, y) from eight quadratic curves, in twips.
+ShapeOutline circle(int x, int y, int r) {
+    ShapeOutline outline{(x + r) * 20, y * 20, {}};
+    const double step = 3.14159265358979 / 4, reach = r * 20 / std::cos(step / 2);
+    for (int i = 1; i <= 8; ++i) {
+        const double middle = (i - 0.5) * step;
+        outline.edges.push_back({int(std::lround(x * 20 + r * 20 * std::cos(i * step))),
+                                 int(std::lround(y * 20 + r * 20 * std::sin(i * step))),
+                                 std::pair{int(std::lround(x * 20 + reach * std::cos(middle))),
+                                           int(std::lround(y * 20 + reach * std::sin(middle)))}});
+    }
+    return outline;
+}
+
+TEST_F(FlashDrawing, MasksClipToTheirFilledShapeNotTheirBox) {
+    SwfWriter w(kWidth, kHeight, 10);
+    w.background(0x000000);
+    // A triangle (0,0) (20,0) (0,20) masking green over 0..24 x 0..24.
+    w.shape(1, {solidFill(0xFFFFFFFF)}, {ShapeOutline{0, 0, {{400, 0, {}}, {0, 400, {}}, {0, 0, {}}}}});
+    w.shape(2, {solidFill(0x00FF00FF)}, {rectangle(0, 0, 24, 24)});
+    // A circle of radius 10 around (40, 24) masking green over 28..52 x 12..36.
+    w.shape(3, {solidFill(0x00000000)}, {circle(40, 24, 10)});  // a clear fill masks all the same
+    // Two overlapping squares (two fills: two meshes that overlap) masking half-white.
+    w.shape(4, {solidFill(0xFFFFFFFF), solidFill(0xFFFFFFFF)}, {rectangle(0, 38, 12, 8, 1), rectangle(6, 38, 12, 8, 2)});
+    w.shape(5, {solidFill(0xFFFFFF80)}, {rectangle(0, 36, 24, 12)});
+    w.place(1, 1, 0, 0, 2);
+    w.place(2, 2);
+    w.place(3, 3, 0, 0, 4);
+    w.place(4, 2, 28, 12);
+    w.place(5, 4, 0, 0, 6);
+    w.place(6, 5);
+    w.showFrame();
+    w.end();
+    PlayerWithLog p;
+    p.start(w.fws());
+    draw(p.player, {0, 0, kWidth, kHeight});
+    struct Probe {
+        const char* what;
+        int x, y;
+        int level;  // of every colour channel the layer has
+    };
+    const Probe probes[] = {
+        {"triangle, inside", 4, 4, 255},
+        {"triangle, near its slanted edge", 14, 3, 255},
+        {"triangle, in its box past the slanted edge", 16, 16, 0},
+        {"circle, centre", 40, 24, 255},
+        {"circle, inside near the rim", 47, 24, 255},
+        {"circle, in its box outside the rim", 32, 16, 0},
+        {"circle, another corner of its box", 48, 32, 0},
+        {"two squares, one of them", 3, 42, 128},
+        {"two squares, where they overlap (drawn once)", 9, 42, 128},
+        {"two squares, outside both", 21, 42, 0},
+    };
+    for (const Probe& probe : probes) {
+        const Rgba expected = probe.y >= 36 ? Rgba{uint8_t(probe.level), uint8_t(probe.level), uint8_t(probe.level), 255}
+                                            : Rgba{0, uint8_t(probe.level), 0, 255};
+        EXPECT_TRUE(near(pixel(probe.x, probe.y), expected, 3, 4)) << probe.what;
+    }
+}
+
+TEST_F(FlashDrawing, RepeatingBitmapsTileAndFocalGradientsCentreOnTheirFocus) {
+    SwfWriter w(kWidth, kHeight, 10);
+    w.background(0x000000);
+    // A 2 x 2 bitmap at 4 pixels a texel: tiles of 8 x 8 over 0..32 x 0..16, and clamped
+    // over 0..32 x 24..40.
+    w.losslessBitmap(7, 2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255});
+    w.shape(1, {bitmapFill(7, 80, 80, 0, 0, false)}, {rectangle(0, 0, 32, 16)});
+    w.shape(2, {bitmapFill(7, 80, 80, 0, 480, true)}, {rectangle(0, 24, 32, 16)});
+    // Black to white over a circle of radius 16 around (48, 24), focus three quarters right.
+    w.shape(3, {focalFill(0x000000FF, 0xFFFFFFFF, 320.0 / 16384, 960, 480, 0.75)}, {rectangle(32, 8, 32, 32)}, 4);
+    w.place(1, 1);
+    w.place(2, 2);
+    w.place(3, 3);
+    w.showFrame();
+    w.end();
+    PlayerWithLog p;
+    p.start(w.fws());
+    draw(p.player, {0, 0, kWidth, kHeight});
+    struct Probe {
+        const char* what;
+        int x, y;
+        Rgba colour;
+        int tolerance;
+    };
+    const Probe probes[] = {
+        {"repeating, first tile", 2, 2, {255, 0, 0, 255}, 1},
+        {"repeating, first tile's right half", 6, 2, {0, 255, 0, 255}, 1},
+        {"repeating, second tile", 10, 2, {255, 0, 0, 255}, 1},
+        {"repeating, fourth tile, lower left", 26, 14, {0, 0, 255, 255}, 1},
+        {"repeating, the seam between tiles", 8, 8, {255, 0, 0, 255}, 1},
+        {"clipped, past the bitmap: its edge", 26, 38, {255, 255, 255, 255}, 1},
+        {"focal, at the focus", 59, 24, {9, 9, 9, 255}, 14},
+        {"focal, at the centre", 48, 24, {109, 109, 109, 255}, 14},
+        {"focal, past the circle", 33, 9, {255, 255, 255, 255}, 3},
+    };
+    for (const Probe& probe : probes)
+        EXPECT_TRUE(near(pixel(probe.x, probe.y), probe.colour, 3, probe.tolerance)) << probe.what;
+}
+
+// An L of a white line 8 pixels wide: (10,10) right to (40,10), then down to (40,30).
+TEST_F(FlashDrawing, LinesHaveTheirCapsAndJoins) {
+    struct Probe {
+        int x, y;
+        bool white;
+    };
+    struct Case {
+        const char* name;
+        LineEnds ends;
+        std::vector<Probe> probes;
+    };
+    const Probe onTheLine{20, 12, true}, cornerTip{43, 7, false};
+    const std::vector<Case> cases = {
+        {"round", {0, 0}, {onTheLine, {8, 10, true}, {6, 6, false}, {42, 7, true}, cornerTip}},
+        {"no cap, bevel", {1, 1}, {onTheLine, {8, 10, false}, {41, 8, true}, {42, 7, false}, cornerTip}},
+        {"square cap, miter", {2, 2}, {onTheLine, {6, 6, true}, {43, 7, true}, {44, 11, false}}},
+        {"a miter past its limit is bevelled", {1, 2, 0.5}, {{41, 8, true}, cornerTip}},
+    };
+    for (const Case& c : cases) {
+        SwfWriter w(kWidth, kHeight, 10);
+        w.background(0x000000);
+        w.shape(1, {}, {ShapeOutline{200, 200, {{800, 200, {}}, {800, 600, {}}}, 0, 0, 1}}, 4, false,
+                {{160, 0xFFFFFFFF}}, c.ends);
+        w.place(1, 1);
+        w.showFrame();
+        w.end();
+        PlayerWithLog p;
+        p.start(w.fws());
+        draw(p.player, {0, 0, kWidth, kHeight});
+        for (const Probe& probe : c.probes)
+            EXPECT_TRUE(near(pixel(probe.x, probe.y), probe.white ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255}, 3))
+                << c.name << " at " << probe.x << "," << probe.y;
+    }
+}
+
+TEST_F(FlashDrawing, GradientsKeepTheirEndColoursBeyondTheirSquare) {
+    SwfWriter w(kWidth, kHeight, 10);
+    w.background(0x0000FF);
+    // Black to white over x 16..48 (a square of 32 pixels), the shape over all 64 x 16.
+    w.shape(1, {linearFill(0x000000FF, 0xFFFFFFFF, 640.0 / 32768, 640, 160)}, {rectangle(0, 0, 64, 16)});
+    // Red to green over a circle of radius 8 around (32, 32), the shape over 0..64 x 20..44.
+    w.shape(2, {radialFill(0xFF0000FF, 0x00FF00FF, 160.0 / 16384, 640, 640)}, {rectangle(0, 20, 64, 24)});
+    w.place(1, 1);
+    w.place(2, 2);
+    w.showFrame();
+    w.end();
+    PlayerWithLog p;
+    p.start(w.fws());
+    draw(p.player, {0, 0, kWidth, kHeight});
+    EXPECT_TRUE(near(pixel(4, 8), {0, 0, 0, 255}, 3, 4)) << "left of the square";
+    EXPECT_TRUE(near(pixel(32, 8), {128, 128, 128, 255}, 3, 12)) << "in the middle";
+    EXPECT_TRUE(near(pixel(60, 8), {255, 255, 255, 255}, 3, 4)) << "right of the square";
+    EXPECT_TRUE(near(pixel(32, 32), {255, 0, 0, 255}, 3, 40)) << "by the circle's centre";
+    EXPECT_TRUE(near(pixel(4, 22), {0, 255, 0, 255}, 3, 4)) << "far outside the circle";
+    EXPECT_TRUE(near(pixel(60, 42), {0, 255, 0, 255}, 3, 4)) << "far outside, the other corner";
+}
+
+TEST_F(FlashDrawing, ASpriteInAButtonIsDrawn) {
+    SwfWriter w(kWidth, kHeight, 10);
+    w.background(0x000000);
+    redSquare(w, 1);
+    SwfWriter body(kWidth, kHeight, 10);
+    body.place(1, 1, 2, 2);
+    body.showFrame();
+    w.sprite(2, body, 1);
+    w.button(3, 2, 2, {}, 1);
+    w.place(1, 3, 20, 20);
+    w.showFrame();
+    w.end();
+    PlayerWithLog p;
+    p.start(w.fws());
+    draw(p.player, {0, 0, kWidth, kHeight});
+    EXPECT_TRUE(near(pixel(27, 27), {255, 0, 0, 255}, 3));
+    EXPECT_TRUE(near(pixel(21, 21), {0, 0, 0, 255}, 3));
+}
+
 TEST_F(FlashDrawing, TheStageStretchesToTheRectangleAndDrawsNothingOutsideIt) {
     SwfWriter w(100, 50, 10);
     w.background(0x0000FF);
@@ -103,12 +280,28 @@ TEST_F(FlashDrawing, TheStageStretchesToTheRectangleAndDrawsNothingOutsideIt) {
     EXPECT_TRUE(near(pixel(20, 28), {0, 255, 0, 255}, 3));
 }
 
+TEST_F(FlashDrawing, TheGamesTextureFilteringIsKept) {
+    SwfWriter w(kWidth, kHeight, 10);
+    w.losslessBitmap(7, 2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255});
+    w.shape(1, {bitmapFill(7, 160, 160, 0, 0, true, false)}, {rectangle(0, 0, 16, 16)});  // not smoothed
+    w.place(1, 1);
+    w.showFrame();
+    w.end();
+    PlayerWithLog p;
+    p.start(w.fws());
+    for (bool smooth : {true, false}) {
+        canvas().setAntialias(smooth);
+        draw(p.player, {0, 0, kWidth, kHeight});
+        EXPECT_EQ(canvas().antialias(), smooth);
+    }
+}
+
 TEST_F(FlashDrawing, TessellationsAreReusedAcrossFrames) {
     PlayerWithLog p;
     p.start(sampler());
     draw(p.player, {0, 0, kWidth, kHeight});
     const size_t meshes = p.player.cachedMeshes();
-    EXPECT_EQ(meshes, 5u);  // six shapes; the mask only clips
+    EXPECT_EQ(meshes, 6u);  // six shapes, the mask's among them
     for (int i = 0; i < 3; ++i) draw(p.player, {0, 0, kWidth, kHeight});
     EXPECT_EQ(p.player.cachedMeshes(), meshes);
     draw(p.player, {0, 0, kWidth * 8, kHeight * 8});  // much larger: finer curves, new meshes

@@ -1,6 +1,8 @@
 // Shapes into triangles: fill sides, winding rules, curve flattening, morphs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "flash/flash_fixture.h"
@@ -70,6 +72,78 @@ TEST(FlashShapes, FillsFollowTheirSideOfEachEdgeAndTheWindingRule) {
         const swf::ShapeMesh mesh = swf::buildMesh(c.shape, 1, *tessellator);
         for (size_t i = 0; i < c.areas.size(); ++i)
             EXPECT_NEAR(fillArea(mesh, int(i) + 1), c.areas[i], 1e-6) << c.name << ", fill " << i + 1;
+    }
+}
+
+// Counts the tessellator's runs (a large fill is done in several).
+struct CountingTessellator final : swf::Tessellator {
+    std::unique_ptr<swf::Tessellator> inner = makeGluTessellator();
+    int runs = 0;
+    std::vector<Point> triangles(const std::vector<swf::Contour>& contours, bool nonZero) override {
+        ++runs;
+        return inner->triangles(contours, nonZero);
+    }
+};
+
+TEST(FlashShapes, LargeFillsAreDoneInSlabsWithTheSameArea) {
+    // Two rippled rings of 3,000 points overlapping by half, the second turning either way.
+    auto ring = [](double cx, bool backwards) {
+        swf::Contour c;
+        for (int i = 0; i < 3000; ++i) {
+            const double a = 2 * M_PI * (backwards ? -i : i) / 3000, r = 1000 + 20 * std::sin(a * 97);
+            c.push_back({cx + r * std::cos(a), r * std::sin(a)});
+        }
+        return c;
+    };
+    for (bool backwards : {false, true})
+        for (bool nonZero : {false, true}) {
+            const std::vector<swf::Contour> contours = {ring(0, false), ring(1000, backwards)};
+            CountingTessellator sliced, whole;
+            const double slabs = area(swf::fillTriangles(contours, nonZero, sliced));
+            const double once = area(whole.triangles(contours, nonZero));
+            EXPECT_GT(sliced.runs, 3) << "cut into slabs";
+            EXPECT_NEAR(slabs, once, once * 1e-9) << "backwards " << backwards << ", non-zero " << nonZero;
+        }
+    // A zigzag from side to side, which every cut would cross a thousand times, is done whole.
+    swf::Contour zigzag;
+    for (int i = 0; i < 1300; ++i) zigzag.push_back({i % 2 ? 1000.0 : 0.0, double(i)});
+    CountingTessellator counted;
+    EXPECT_GT(area(swf::fillTriangles({zigzag}, false, counted)), 0);
+    EXPECT_EQ(counted.runs, 1);
+}
+
+TEST(FlashShapes, PairedTrianglesAreTheSameTrianglesInFewerPieces) {
+    // A circle and a star (concave: pairs across its edges make quads that are not convex).
+    auto polygon = [](int points, bool star) {
+        swf::Contour c;
+        for (int i = 0; i < points; ++i) {
+            const double a = 2 * M_PI * i / points, r = star && i % 2 ? 40 : 100;
+            c.push_back({r * std::cos(a), r * std::sin(a)});
+        }
+        return c;
+    };
+    // A triangle as its corners in a fixed order, to compare sets of triangles.
+    auto key = [](Point a, Point b, Point c) {
+        std::array<std::pair<double, double>, 3> k = {{{a.x, a.y}, {b.x, b.y}, {c.x, c.y}}};
+        std::sort(k.begin(), k.end());
+        return k;
+    };
+    const auto tessellator = makeGluTessellator();
+    for (bool star : {false, true}) {
+        const std::vector<Point> triangles = tessellator->triangles({polygon(64, star)}, false);
+        const std::vector<Point> quads = swf::pairTriangles(triangles);
+        std::vector<std::array<std::pair<double, double>, 3>> before, after;
+        for (size_t i = 0; i + 2 < triangles.size(); i += 3)
+            before.push_back(key(triangles[i], triangles[i + 1], triangles[i + 2]));
+        for (size_t i = 0; i + 3 < quads.size(); i += 4) {
+            const Point *q = &quads[i];
+            after.push_back(key(q[0], q[1], q[2]));
+            if (q[3].x != q[2].x || q[3].y != q[2].y) after.push_back(key(q[0], q[2], q[3]));
+        }
+        std::sort(before.begin(), before.end());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, before) << (star ? "star" : "circle");
+        EXPECT_LT(quads.size() / 4, triangles.size() / 3 * 3 / 4) << "most triangles paired";
     }
 }
 

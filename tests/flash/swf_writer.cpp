@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include <lzma.h>
@@ -128,9 +129,15 @@ std::vector<uint8_t> linearFill(uint32_t from, uint32_t to, double sx, int tx, i
 std::vector<uint8_t> radialFill(uint32_t inner, uint32_t outer, double scale, int tx, int ty) {
     return gradientFill(0x12, inner, outer, scale, scale, tx, ty);
 }
-std::vector<uint8_t> bitmapFill(uint16_t id, double sx, double sy, int tx, int ty, bool clipped) {
+std::vector<uint8_t> focalFill(uint32_t inner, uint32_t outer, double scale, int tx, int ty, double focalPoint) {
     BitWriter w;
-    w.u8(clipped ? 0x41 : 0x40);
+    w.bytes(gradientFill(0x13, inner, outer, scale, scale, tx, ty));
+    w.u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(focalPoint * 256))));
+    return w.data;
+}
+std::vector<uint8_t> bitmapFill(uint16_t id, double sx, double sy, int tx, int ty, bool clipped, bool smoothed) {
+    BitWriter w;
+    w.u8(static_cast<uint8_t>((clipped ? 0x41 : 0x40) | (smoothed ? 0 : 0x02)));
     w.u16(id);
     w.matrix(sx, sy, 0, 0, tx, ty);
     return w.data;
@@ -168,7 +175,7 @@ void SwfWriter::background(uint32_t rgb) {
 
 void SwfWriter::shape(uint16_t id, const std::vector<std::vector<uint8_t>>& fills,
                       const std::vector<ShapeOutline>& outlines, int shapeVersion, bool nonZero,
-                      std::vector<std::pair<int, uint32_t>> lines) {
+                      std::vector<std::pair<int, uint32_t>> lines, LineEnds ends) {
     BitWriter w;
     w.u16(id);
     int xMin = 0, xMax = 0, yMin = 0, yMax = 0;
@@ -202,7 +209,11 @@ void SwfWriter::shape(uint16_t id, const std::vector<std::vector<uint8_t>>& fill
     for (const auto& [width, colour] : lines) {
         w.u16(static_cast<uint16_t>(width));
         if (shapeVersion == 4) {
-            w.u16(0);  // round caps and joins, no fill, no flags
+            w.ubits(static_cast<uint32_t>(ends.cap), 2);
+            w.ubits(static_cast<uint32_t>(ends.join), 2);
+            w.ubits(0, 10);  // no fill, no flags, closing
+            w.ubits(static_cast<uint32_t>(ends.cap), 2);
+            if (ends.join == 2) w.u16(static_cast<uint16_t>(std::lround(ends.miterLimit * 256)));
         }
         w.rgba(colour);
     }
@@ -255,6 +266,16 @@ void SwfWriter::place(int depth, uint16_t id, int x, int y, int clipDepth) {
     w.u16(id);
     w.translate(x * 20, y * 20);
     if (clipDepth) w.u16(static_cast<uint16_t>(clipDepth));
+    tag(26, w.data);
+}
+
+void SwfWriter::placeNamed(int depth, uint16_t id, const std::string& name) {
+    BitWriter w;
+    w.u8(0x02 | 0x04 | 0x20);
+    w.u16(static_cast<uint16_t>(depth));
+    w.u16(id);
+    w.translate(0, 0);
+    w.string(name);
     tag(26, w.data);
 }
 
@@ -323,7 +344,7 @@ void SwfWriter::sprite(uint16_t id, const SwfWriter& body, int frames) {
 }
 
 void SwfWriter::button(uint16_t id, uint16_t upShape, uint16_t downShape,
-                       const std::vector<std::vector<uint8_t>>& onRelease) {
+                       const std::vector<std::vector<uint8_t>>& onRelease, uint16_t hitShape) {
     BitWriter w;
     w.u16(id);
     w.u8(0);
@@ -335,8 +356,9 @@ void SwfWriter::button(uint16_t id, uint16_t upShape, uint16_t downShape,
         records.translate(0, 0);
         records.colourTransform({256, 256, 256, 256}, {0, 0, 0, 0});
     };
-    record(0x01 | 0x08, upShape);
+    record(hitShape ? 0x01 : 0x01 | 0x08, upShape);
     record(0x02 | 0x04, downShape);
+    if (hitShape) record(0x08, hitShape);
     records.u8(0);
     w.u16(static_cast<uint16_t>(records.data.size() + 2));
     w.bytes(records.data);
@@ -505,5 +527,79 @@ std::vector<uint8_t> stringAction(uint8_t code, const std::vector<std::string>& 
 std::vector<uint8_t> actionGotoLabel(const std::string& label) { return stringAction(0x8C, {label}); }
 std::vector<uint8_t> actionGetUrl(const std::string& url) { return stringAction(0x83, {url, "_blank"}); }
 std::vector<uint8_t> actionUnknown(uint8_t code) { return {code}; }
+
+namespace {
+
+std::vector<uint8_t> withLength(uint8_t code, const std::vector<uint8_t>& body) {
+    std::vector<uint8_t> out{code, static_cast<uint8_t>(body.size() & 0xFF), static_cast<uint8_t>(body.size() >> 8)};
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+template <class T>
+std::vector<uint8_t> littleEndian(T value) {
+    std::vector<uint8_t> out(sizeof value);
+    std::memcpy(out.data(), &value, sizeof value);
+    return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> actionPush(const std::vector<std::vector<uint8_t>>& values) {
+    std::vector<uint8_t> body;
+    for (const auto& v : values) body.insert(body.end(), v.begin(), v.end());
+    return withLength(0x96, body);
+}
+std::vector<uint8_t> pushString(const std::string& text) {
+    std::vector<uint8_t> out{0};
+    out.insert(out.end(), text.begin(), text.end());
+    out.push_back(0);
+    return out;
+}
+std::vector<uint8_t> pushFloat(float value) {
+    std::vector<uint8_t> out{1};
+    const auto bytes = littleEndian(value);
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    return out;
+}
+std::vector<uint8_t> pushDouble(double value) {
+    // The high word first, each word little-endian.
+    const auto bytes = littleEndian(value);
+    std::vector<uint8_t> out{6};
+    out.insert(out.end(), bytes.begin() + 4, bytes.end());
+    out.insert(out.end(), bytes.begin(), bytes.begin() + 4);
+    return out;
+}
+std::vector<uint8_t> pushInteger(int32_t value) {
+    std::vector<uint8_t> out{7};
+    const auto bytes = littleEndian(value);
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    return out;
+}
+std::vector<uint8_t> pushBoolean(bool value) { return {5, uint8_t(value)}; }
+std::vector<uint8_t> pushNull() { return {2}; }
+std::vector<uint8_t> pushRegister(uint8_t index) { return {4, index}; }
+std::vector<uint8_t> pushConstant(uint16_t index) {
+    if (index < 256) return {8, static_cast<uint8_t>(index)};
+    return {9, static_cast<uint8_t>(index & 0xFF), static_cast<uint8_t>(index >> 8)};
+}
+std::vector<uint8_t> actionConstantPool(const std::vector<std::string>& constants) {
+    std::vector<uint8_t> body{static_cast<uint8_t>(constants.size() & 0xFF), static_cast<uint8_t>(constants.size() >> 8)};
+    for (const std::string& c : constants) {
+        body.insert(body.end(), c.begin(), c.end());
+        body.push_back(0);
+    }
+    return withLength(0x88, body);
+}
+std::vector<uint8_t> actionGotoFrame2(bool play, int sceneBias) {
+    if (sceneBias == 0) return withLength(0x9F, {uint8_t(play)});
+    return withLength(0x9F, {static_cast<uint8_t>(0x02 | play), static_cast<uint8_t>(sceneBias & 0xFF),
+                             static_cast<uint8_t>(sceneBias >> 8)});
+}
+std::vector<uint8_t> actionSetTarget(const std::string& target) { return stringAction(0x8B, {target}); }
+std::vector<uint8_t> actionSetTarget2() { return {0x20}; }
+std::vector<uint8_t> actionGetUrl2() { return withLength(0x9A, {0}); }
+std::vector<uint8_t> actionPop() { return {0x17}; }
+std::vector<uint8_t> actionStoreRegister(uint8_t index) { return withLength(0x87, {index}); }
 
 }  // namespace tessaly::test

@@ -54,10 +54,20 @@ struct ShapeOutline {
 std::vector<uint8_t> solidFill(uint32_t rgba);
 std::vector<uint8_t> linearFill(uint32_t fromRgba, uint32_t toRgba, double sx, int tx, int ty);
 std::vector<uint8_t> radialFill(uint32_t innerRgba, uint32_t outerRgba, double scale, int tx, int ty);
-std::vector<uint8_t> bitmapFill(uint16_t bitmapId, double sx, double sy, int tx, int ty, bool clipped = true);
+// A focal gradient (DefineShape4): the focal point from -1 to 1 along the x axis.
+std::vector<uint8_t> focalFill(uint32_t innerRgba, uint32_t outerRgba, double scale, int tx, int ty, double focalPoint);
+std::vector<uint8_t> bitmapFill(uint16_t bitmapId, double sx, double sy, int tx, int ty, bool clipped = true,
+                                bool smoothed = true);
 
 // Outline of an axis-aligned rectangle in pixels.
 ShapeOutline rectangle(int x, int y, int width, int height, int fill = 1);
+
+// Caps (0 round, 1 none, 2 square) and join (0 round, 1 bevel, 2 miter) of DefineShape4
+// line styles.
+struct LineEnds {
+    int cap = 0, join = 0;
+    double miterLimit = 3;
+};
 
 class SwfWriter {
 public:
@@ -67,10 +77,13 @@ public:
     void background(uint32_t rgb);
     // DefineShape3 (or 4 with nonZero) with the given fill and line styles.
     void shape(uint16_t id, const std::vector<std::vector<uint8_t>>& fills, const std::vector<ShapeOutline>& outlines,
-               int shapeVersion = 3, bool nonZero = false, std::vector<std::pair<int, uint32_t>> lines = {});
+               int shapeVersion = 3, bool nonZero = false, std::vector<std::pair<int, uint32_t>> lines = {},
+               LineEnds ends = {});
     // PlaceObject2; translation in pixels.
     void place(int depth, uint16_t id, int x = 0, int y = 0, int clipDepth = 0);
     void placeScaled(int depth, uint16_t id, double scale, int x, int y);
+    // PlaceObject2 with an instance name.
+    void placeNamed(int depth, uint16_t id, const std::string& name);
     void moveTo(int depth, int x, int y);
     void fade(int depth, int alphaMul256);
     void remove(int depth);
@@ -80,8 +93,10 @@ public:
     void actions(const std::vector<std::vector<uint8_t>>& list);
     // DefineSprite whose body is another writer's tags (frames of its own).
     void sprite(uint16_t id, const SwfWriter& body, int frames);
-    // DefineButton2: up and over/down shapes, hit area = up shape; actions on release.
-    void button(uint16_t id, uint16_t upShape, uint16_t downShape, const std::vector<std::vector<uint8_t>>& onRelease);
+    // DefineButton2: up and over/down characters, hit area = the up one unless a hit
+    // shape is given; actions on release.
+    void button(uint16_t id, uint16_t upShape, uint16_t downShape, const std::vector<std::vector<uint8_t>>& onRelease,
+                uint16_t hitShape = 0);
     // DefineBitsLossless2 from straight RGBA pixels.
     void losslessBitmap(uint16_t id, int width, int height, const std::vector<uint8_t>& rgba);
     // DefineSound: format 0/3 PCM, 1 ADPCM, 2 MP3; rate index 0..3 (5.5 to 44 kHz).
@@ -119,5 +134,23 @@ std::vector<uint8_t> actionGotoFrame(int frame);  // 0-based
 std::vector<uint8_t> actionGotoLabel(const std::string& label);
 std::vector<uint8_t> actionGetUrl(const std::string& url);
 std::vector<uint8_t> actionUnknown(uint8_t code);
+// Stack actions: a push of the given values (see the push value helpers), a constant
+// pool, a computed goto (frame from the stack), tellTarget by name or from the stack.
+std::vector<uint8_t> actionPush(const std::vector<std::vector<uint8_t>>& values);
+std::vector<uint8_t> pushString(const std::string& text);
+std::vector<uint8_t> pushFloat(float value);
+std::vector<uint8_t> pushDouble(double value);
+std::vector<uint8_t> pushInteger(int32_t value);
+std::vector<uint8_t> pushBoolean(bool value);
+std::vector<uint8_t> pushNull();
+std::vector<uint8_t> pushRegister(uint8_t index);
+std::vector<uint8_t> pushConstant(uint16_t index);  // 8-bit index below 256
+std::vector<uint8_t> actionConstantPool(const std::vector<std::string>& constants);
+std::vector<uint8_t> actionGotoFrame2(bool play, int sceneBias = 0);
+std::vector<uint8_t> actionSetTarget(const std::string& target);
+std::vector<uint8_t> actionSetTarget2();
+std::vector<uint8_t> actionGetUrl2();
+std::vector<uint8_t> actionPop();
+std::vector<uint8_t> actionStoreRegister(uint8_t index);
 
 }  // namespace tessaly::test

@@ -86,6 +86,38 @@ TEST(FlashTimeline, ASpriteKeepsLoopingAfterTheRootStops) {
     EXPECT_EQ(p.player.frame(), 2);
 }
 
+TEST(FlashTimeline, SpritesThatPlaceThemselvesTwiceStopAtTheInstanceLimit) {
+    // Sprite 5 places itself twice and a button whose up state is sprite 5.
+    SwfWriter body(0, 0, 0);
+    body.place(1, 5);
+    body.place(2, 5);
+    body.place(3, 6);
+    body.showFrame();
+    SwfWriter w(100, 100, 50);
+    redSquare(w, 1);
+    w.sprite(5, body, 1);
+    w.button(6, 5, 5, {}, 1);
+    w.place(1, 5);
+    w.showFrame();
+    w.end();
+    PlayerWithLog p;
+    p.start(w.fws());
+    p.steps(3);
+    size_t instances = 0;
+    auto count = [&](auto& self, const swf::TimelinePlayer& t) -> void {
+        ++instances;
+        for (const auto& [depth, object] : t.displayList()) {
+            if (object.sprite) self(self, *object.sprite);
+            for (const auto& sprite : object.stateSprites)
+                if (sprite) self(self, *sprite);
+        }
+    };
+    count(count, *p.player.root());
+    EXPECT_LE(instances, swf::TimelinePlayer::kMaxInstances);
+    EXPECT_GT(instances, 1000u);
+    p.player.stop();  // and they all go
+}
+
 TEST(FlashTimeline, ASpriteThatPlacesItselfStopsNesting) {
     SwfWriter body(0, 0, 0);
     body.place(1, 5);
@@ -103,6 +135,13 @@ TEST(FlashTimeline, ASpriteThatPlacesItselfStopsNesting) {
         ++nesting;
     EXPECT_EQ(nesting, swf::TimelinePlayer::kMaxNesting + 1);
     p.steps(10);  // ticking the nest is bounded too
+}
+
+// `count` copies of `filler`, then `last`.
+std::vector<std::string> constants(size_t count, const std::string& filler, const std::string& last) {
+    std::vector<std::string> out(count, filler);
+    out.push_back(last);
+    return out;
 }
 
 // Frame actions: each case's movie runs `actions` on frame 2 of 6 frames labelled f1..f6.
@@ -123,6 +162,27 @@ TEST(FlashTimeline, FrameActionsStopPlayAndJump) {
         {"next frame stops", {actionNextFrame()}, 2, 3, false},
         {"previous frame stops", {actionPreviousFrame()}, 2, 1, false},
         {"back to the start, every time", {actionGotoFrame(0)}, 3, 1, true},
+        // Frames from the stack count from 1.
+        {"computed goto and stop", {actionPush({pushInteger(5)}), actionGotoFrame2(false)}, 3, 5, false},
+        {"computed goto and play", {actionPush({pushInteger(4)}), actionGotoFrame2(true)}, 1, 5, true},
+        {"a float frame", {actionPush({pushFloat(3)}), actionGotoFrame2(false)}, 0, 3, false},
+        {"a double frame", {actionPush({pushDouble(6)}), actionGotoFrame2(false)}, 0, 6, false},
+        {"a frame number as text", {actionPush({pushString("3")}), actionGotoFrame2(false)}, 0, 3, false},
+        {"a label, any case", {actionPush({pushString("F4")}), actionGotoFrame2(false)}, 0, 4, false},
+        {"the scene bias adds", {actionPush({pushInteger(2)}), actionGotoFrame2(false, 2)}, 0, 4, false},
+        {"a label from the constant pool",
+         {actionConstantPool({"f1", "f5"}), actionPush({pushConstant(1)}), actionGotoFrame2(false)}, 0, 5, false},
+        {"a 16-bit constant index",
+         {actionConstantPool(constants(300, "f1", "f6")),
+          actionPush({pushConstant(300)}), actionGotoFrame2(false)}, 0, 6, false},
+        {"pop drops the top value",
+         {actionPush({pushInteger(6), pushInteger(3)}), actionPop(), actionGotoFrame2(false)}, 0, 6, false},
+        {"a register keeps a value",
+         {actionPush({pushInteger(5)}), actionStoreRegister(1), actionPop(), actionPush({pushRegister(1)}),
+          actionGotoFrame2(false)}, 0, 5, false},
+        {"nothing on the stack: no jump", {actionGotoFrame2(false)}, 0, 2, true},
+        {"null, or a missing label: no jump", {actionPush({pushNull()}), actionGotoFrame2(false),
+                                               actionPush({pushString("nowhere")}), actionGotoFrame2(false)}, 0, 2, true},
     };
     for (const Case& c : cases) {
         SwfWriter w(100, 100, 50);
@@ -142,7 +202,8 @@ TEST(FlashTimeline, FrameActionsStopPlayAndJump) {
 
 TEST(FlashTimeline, GetUrlAndOtherActionsAreLoggedOncePerMovie) {
     SwfWriter w(100, 100, 50);
-    w.actions({actionGetUrl("http://example.com/"), actionUnknown(0x17), actionGetUrl("http://other/")});
+    w.actions({actionPush({pushString("http://example.com/"), pushString("_blank")}), actionGetUrl2(),
+               actionUnknown(0x1C), actionGetUrl("http://other/")});
     w.showFrame();
     w.actions({actionUnknown(0x0A), actionStop()});
     w.showFrame();
@@ -152,11 +213,119 @@ TEST(FlashTimeline, GetUrlAndOtherActionsAreLoggedOncePerMovie) {
     p.steps(5);
     EXPECT_EQ(p.log, (std::vector<std::string>{
                          "Flash movie test.swf: getURL(http://example.com/) is ignored.",
-                         "Flash movie test.swf: action 0x17 and other script actions are skipped.",
+                         "Flash movie test.swf: action 0x1C and other script actions are skipped.",
                      }));
     EXPECT_FALSE(p.player.playing());  // the stop after the skipped action still ran
     p.start(w.fws());  // a new movie logs again
     EXPECT_EQ(p.log.size(), 4u);
+}
+
+// A root of 4 frames holding two 5-frame sprites: "walker" at depth 1 and "door" at
+// depth 2; the root runs `actions` on its first frame, the walker runs `walkerActions`.
+TEST(FlashTimeline, TellTargetReachesNamedSprites) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<uint8_t>> actions, walkerActions;
+        int walkerFrame, doorFrame;
+        bool walkerPlaying, rootPlaying;
+        bool logged = false;
+    };
+    const std::vector<Case> cases = {
+        {"by name, then back", {actionSetTarget("walker"), actionGotoFrame(2), actionStop(), actionSetTarget("")}, {},
+         3, 2, false, true},
+        {"a slash path, any case", {actionSetTarget("/Door"), actionStop()}, {}, 2, 1, true, true},
+        {"a dot path from the stack",
+         {actionPush({pushString("_root.walker")}), actionSetTarget2(), actionPush({pushInteger(4)}),
+          actionGotoFrame2(false)}, {}, 4, 2, false, true},
+        {"a path before the frame", {actionPush({pushString("/door:3")}), actionGotoFrame2(false)}, {}, 2, 3, true, true},
+        {"the parent from a sprite", {}, {actionSetTarget("_parent"), actionStop(), actionSetTarget("../door"),
+                                          actionStop()}, 2, 1, true, false},
+        {"a missing target: its actions are skipped", {actionSetTarget("nobody"), actionStop(), actionSetTarget(""),
+                                                       actionNextFrame()}, {}, 2, 2, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SwfWriter walker(100, 100, 50);
+        for (int i = 0; i < 5; ++i) {
+            if (i == 0) walker.actions(c.walkerActions);
+            walker.showFrame();
+        }
+        SwfWriter w(100, 100, 50);
+        w.sprite(5, walker, 5);
+        w.sprite(6, walker, 5);
+        w.placeNamed(1, 5, "walker");
+        w.placeNamed(2, 6, "door");
+        w.actions(c.actions);
+        for (int i = 0; i < 4; ++i) w.showFrame();
+        w.end();
+        PlayerWithLog p;
+        p.start(w.fws());
+        p.steps(1);
+        const auto& list = p.player.root()->displayList();
+        EXPECT_EQ(list.at(1).sprite->frame() + 1, c.walkerFrame) << c.name;
+        EXPECT_EQ(list.at(1).sprite->playing(), c.walkerPlaying) << c.name;
+        EXPECT_EQ(list.at(2).sprite->frame() + 1, c.doorFrame) << c.name;
+        EXPECT_EQ(p.player.playing(), c.rootPlaying) << c.name;
+        EXPECT_EQ(p.log.size(), c.logged ? 1u : 0u) << c.name;
+    }
+}
+
+TEST(FlashTimeline, TheActionStackIsBounded) {
+    const std::vector<std::vector<uint8_t>> values(1000, pushString("ab"));
+    SwfWriter w(100, 100, 50);
+    w.actions({actionPush(values), actionPush(values), actionStop()});
+    w.showFrame();
+    w.showFrame();
+    w.end();
+    PlayerWithLog p;
+    p.start(w.fws());
+    p.steps(3);
+    EXPECT_EQ(p.log, std::vector<std::string>{"Flash movie test.swf: the action stack is full; values are dropped."});
+    EXPECT_FALSE(p.player.playing());  // what follows still runs
+}
+
+// A button whose states are sprites: the up state a looping 3-frame sprite, the over
+// and down states one 4-frame sprite that stops on its second frame.
+std::vector<uint8_t> spriteButtonMovie() {
+    SwfWriter w(200, 100, 50);
+    redSquare(w, 1);
+    SwfWriter up(200, 100, 50), over(200, 100, 50);
+    up.place(1, 1);
+    for (int i = 0; i < 3; ++i) up.showFrame();
+    over.place(1, 1);
+    over.showFrame();
+    over.actions({actionStop()});
+    for (int i = 0; i < 3; ++i) over.showFrame();
+    w.sprite(5, up, 3);
+    w.sprite(6, over, 4);
+    w.button(3, 5, 6, {}, 1);
+    w.place(1, 3, 100, 0);  // the hit area covers x 100..110, y 0..10 of 200 x 100
+    w.showFrame();
+    w.showFrame();
+    w.end();
+    return w.fws();
+}
+
+TEST(FlashTimeline, SpritesInsideButtonsPlayWhileTheirStateShows) {
+    PlayerWithLog p;
+    p.start(spriteButtonMovie());
+    const auto& button = p.player.root()->displayList().at(1);
+    ASSERT_EQ(button.stateSprites.size(), 3u);  // up, over and down, hit area
+    ASSERT_TRUE(button.stateSprites[0]);
+    EXPECT_FALSE(button.stateSprites[1]);
+    p.steps(4);
+    EXPECT_EQ(button.stateSprites[0]->frame(), 1) << "loops on after the root stopped: 0 1 2 0 1";
+    p.player.pointer(0.52, 0.05, FlashPointer::move);
+    EXPECT_FALSE(button.stateSprites[0]);
+    ASSERT_TRUE(button.stateSprites[1]);
+    const auto overSprite = button.stateSprites[1];
+    EXPECT_EQ(overSprite->frame(), 0);
+    p.steps(3);
+    EXPECT_EQ(overSprite->frame(), 1) << "stopped by its own frame action";
+    p.player.pointer(0.52, 0.05, FlashPointer::down);
+    EXPECT_EQ(button.stateSprites[1], overSprite) << "over and down show the same sprite: it plays on";
+    p.player.pointer(0.9, 0.05, FlashPointer::move);
+    ASSERT_TRUE(button.stateSprites[0]);
+    EXPECT_EQ(button.stateSprites[0]->frame(), 0) << "the up sprite starts again";
 }
 
 TEST(FlashTimeline, AButtonRunsItsActionsWhenReleasedOverIt) {

@@ -78,7 +78,9 @@ public:
     }
     bool present() override { return true; }
     void setClipRect(std::optional<RectF>) override {}
-    void setAntialias(bool) override {}
+    void setAntialias(bool on) override { smooth = on; }
+    bool antialias() const override { return smooth; }
+    bool smooth = true;
     void fillRect(const RectF& rect, Colour colour, BlendMode blend) override { fills.push_back({rect, colour, blend}); }
     void eraseRect(const RectF&, Colour) override {}
     void frameRect(const RectF& rect, Colour colour, BlendMode blend) override { frames.push_back({rect, colour, blend}); }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/flash/flash_player.h"
+#include "platform/flash/mask_region.h"
 
 namespace tessaly {
 
@@ -17,6 +18,12 @@ constexpr size_t kMaxMeshes = 4096;
 // Largest distance of a flattened curve from the true one, in surface pixels.
 constexpr double kTolerancePixels = 0.3;
 constexpr int kRadialSize = 128;
+constexpr int kLinearSize = 256;
+constexpr PointF kNoCoords[4] = {};
+// Repeating bitmap fills: their textures are made about this wide and high from copies
+// of the bitmap, and a triangle is cut into at most this many pieces.
+constexpr int kTiledTextureSize = 256;
+constexpr double kMaxTilesPerTriangle = 4096;
 
 enum MeshKind : uint64_t { shapeMesh = 0, morphMesh = 1, glyphMesh = 2 };
 
@@ -78,19 +85,44 @@ std::vector<uint8_t> gradientPixels(const FillStyle& fill, int& width, int& heig
     std::vector<uint8_t> pixels;
     auto push = [&](Rgba c) { pixels.insert(pixels.end(), {c.r, c.g, c.b, c.a}); };
     if (fill.kind == FillKind::linear) {
-        width = 256;
+        width = kLinearSize;
         height = 1;
         for (const Rgba& c : ramp) push(c);
         return pixels;
     }
     width = height = kRadialSize;
     const double centre = kRadialSize / 2.0;
+    // The focal point sits on the horizontal axis (-1 to 1 of the radius); ratio 0 is
+    // there and ratio 255 on the circle, along each ray from it.
+    const double focus = std::clamp(fill.focalPoint, -0.99, 0.99);
     for (int y = 0; y < kRadialSize; ++y)
         for (int x = 0; x < kRadialSize; ++x) {
-            const double r = std::hypot(x + 0.5 - centre, y + 0.5 - centre) / centre;
-            push(ramp[size_t(std::min(255L, std::lround(r * 255)))]);
+            const double px = (x + 0.5 - centre) / centre - focus, py = (y + 0.5 - centre) / centre;
+            const double distance = std::hypot(px, py);
+            double r = distance;
+            if (focus != 0 && distance > 0) {
+                // How far the ray from the focus through the pixel runs to the circle.
+                const double along = focus * px / distance;
+                r = distance / (-along + std::sqrt(along * along - (focus * focus - 1)));
+            }
+            push(ramp[size_t(std::clamp(std::lround(r * 255), 0L, 255L))]);
         }
     return pixels;
+}
+
+// `across` x `down` copies of a bitmap side by side.
+std::vector<uint8_t> tiled(const Bitmap& bitmap, int across, int down) {
+    const size_t row = size_t(bitmap.width) * 4;
+    if ((across == 1 && down == 1) || bitmap.rgba.size() < row * size_t(bitmap.height)) return bitmap.rgba;
+    std::vector<uint8_t> out;
+    out.reserve(row * size_t(across) * size_t(bitmap.height) * size_t(down));
+    for (int copy = 0; copy < down; ++copy)
+        for (int y = 0; y < bitmap.height; ++y)
+            for (int x = 0; x < across; ++x) {
+                const auto start = bitmap.rgba.begin() + static_cast<std::ptrdiff_t>(row * size_t(y));
+                out.insert(out.end(), start, start + static_cast<std::ptrdiff_t>(row));
+            }
+    return out;
 }
 
 // The multiplying part of a colour transform as a canvas tint; the adding part only
@@ -113,8 +145,11 @@ std::optional<Rect> characterBounds(const Movie& movie, uint16_t id, const Matri
     if (const EditText* t = movie.find<EditText>(id)) return transformed(t->bounds, m);
     if (const Button* b = movie.find<Button>(id)) {
         std::optional<Rect> out;
+        // A button inside a button is left out: records naming a button over and over
+        // would take time doubling with each level.
         for (const ButtonRecord& r : b->records)
-            if (r.up || r.hitTest) out = unite(out, characterBounds(movie, r.characterId, m * r.matrix, nullptr, nesting + 1));
+            if ((r.up || r.hitTest) && !movie.find<Button>(r.characterId))
+                out = unite(out, characterBounds(movie, r.characterId, m * r.matrix, nullptr, nesting + 1));
         return out;
     }
     if (placed && placed->sprite) return timelineBounds(movie, *placed->sprite, m, nesting + 1);
@@ -140,33 +175,115 @@ struct FlashPlayer::Draw {
     const Movie& movie;
     RectF area;
 
+    // The game's texture filtering, and the canvas's now: a movie's own choice per
+    // bitmap fill holds while it draws.
+    bool smooth = canvas.antialias();
+    bool filteringNow = smooth;
+
+    // While a mask is built, what its character would draw is collected here instead.
+    std::vector<Contour>* collecting = nullptr;
+    // The area the layers being drawn are cut to (masks nest: each is cut to the one
+    // it lies under).
+    const MaskRegion* mask = nullptr;
+
     // --- Drawing ------------------------------------------------------------------
     void timeline(const TimelinePlayer& timeline, const Matrix& m, const ColourTransform& cx, const RectF& clip) {
         struct Mask {
             int clipDepth;
             RectF clip;
+            std::unique_ptr<MaskRegion> region;
         };
         std::vector<Mask> masks;
+        const MaskRegion* const outer = mask;
         RectF current = clip;
         for (const auto& [depth, object] : timeline.displayList()) {
             const size_t before = masks.size();
-            std::erase_if(masks, [depth = depth](const Mask& mask) { return depth > mask.clipDepth; });
-            if (masks.size() != before) current = masks.empty() ? clip : masks.back().clip;
+            std::erase_if(masks, [depth = depth](const Mask& m) { return depth > m.clipDepth; });
+            if (masks.size() != before) {
+                current = masks.empty() ? clip : masks.back().clip;
+                mask = masks.empty() ? outer : masks.back().region.get();
+            }
             const Matrix placed = m * object.matrix;
             if (object.clipDepth > 0) {
-                // Masks clip to their bounding box.
-                const std::optional<Rect> b = characterBounds(movie, object.characterId, placed, &object);
+                auto region = std::make_unique<MaskRegion>(maskRegion(object, placed, cx, current));
+                const std::optional<Rect> b = region->bounds();
                 const RectF box = b ? RectF{toFloat(b->xMin), toFloat(b->yMin), toFloat(b->xMax - b->xMin),
                                             toFloat(b->yMax - b->yMin)}
                                     : RectF{};
-                masks.push_back({object.clipDepth, intersect(current, box)});
+                masks.push_back({object.clipDepth, intersect(current, box), std::move(region)});
                 current = masks.back().clip;
+                mask = masks.back().region.get();
                 continue;
             }
             if (current.width <= 0 || current.height <= 0) continue;
             canvas.setClipRect(current);
             character(object.characterId, placed, cx * object.colourTransform, &object, current);
         }
+        mask = outer;
+    }
+
+    // The filled area of a mask layer: everything its character covers, whatever the
+    // colours, cut to the mask it lies under.
+    MaskRegion maskRegion(const DisplayObject& object, const Matrix& placed, const ColourTransform& cx,
+                          const RectF& clip) {
+        std::vector<Contour> polygons;
+        std::vector<Contour>* const saved = collecting;
+        collecting = &polygons;
+        character(object.characterId, placed, cx, &object, clip);
+        collecting = saved;
+        return MaskRegion::fromPolygons(polygons, *player.setup_.tessellator);
+    }
+
+    // Every piece drawn goes through here: collected while a mask is built, cut to the
+    // active mask, then drawn (texture 0: a plain coloured quad). A triangle repeats its
+    // last corner.
+    void emit(const PointF (&points)[4], const Colour (&colours)[4], TextureId texture, const PointF (&coords)[4]) {
+        if (!mask && !collecting) return draw(points, colours, texture, coords);
+        ClipPolygon polygon;
+        for (int i = 0; i < 4; ++i) {
+            if (i == 3 && points[3].x == points[2].x && points[3].y == points[2].y) break;
+            ClipVertex& v = polygon.emplace_back();
+            v.at = {points[i].x, points[i].y};
+            for (int c = 0; c < 4; ++c) v.values[size_t(c)] = (colours[i] >> (8 * c)) & 0xFF;
+            v.values[4] = coords[i].x;
+            v.values[5] = coords[i].y;
+        }
+        if (!mask) return submit(polygon, texture);
+        std::vector<ClipPolygon> pieces;
+        mask->clip(polygon, pieces);
+        for (const ClipPolygon& piece : pieces) submit(piece, texture);
+    }
+
+    void submit(const ClipPolygon& polygon, TextureId texture) {
+        if (collecting) {
+            Contour& outline = collecting->emplace_back();
+            for (const ClipVertex& v : polygon) outline.push_back(v.at);
+            return;
+        }
+        auto colour = [](const ClipVertex& v) {
+            Colour c = 0;
+            for (int i = 0; i < 4; ++i) c |= uint32_t(std::clamp(std::lround(v.values[size_t(i)]), 0L, 255L)) << (8 * i);
+            return c;
+        };
+        // Convex pieces, drawn as a fan of quads.
+        for (size_t i = 1; i + 1 < polygon.size(); i += 2) {
+            const ClipVertex& a = polygon[0];
+            const ClipVertex& b = polygon[i];
+            const ClipVertex& c = polygon[i + 1];
+            const ClipVertex& d = polygon[std::min(i + 2, polygon.size() - 1)];
+            const PointF points[4] = {toPointF(a.at), toPointF(b.at), toPointF(c.at), toPointF(d.at)};
+            const Colour colours[4] = {colour(a), colour(b), colour(c), colour(d)};
+            const PointF coords[4] = {{toFloat(a.values[4]), toFloat(a.values[5])},
+                                      {toFloat(b.values[4]), toFloat(b.values[5])},
+                                      {toFloat(c.values[4]), toFloat(c.values[5])},
+                                      {toFloat(d.values[4]), toFloat(d.values[5])}};
+            draw(points, colours, texture, coords);
+        }
+    }
+
+    void draw(const PointF (&points)[4], const Colour (&colours)[4], TextureId texture, const PointF (&coords)[4]) {
+        if (texture) canvas.mapImage(texture, points, colours, coords, BlendMode::alpha);
+        else canvas.fillQuad(points, colours, BlendMode::alpha);
     }
 
     static RectF intersect(const RectF& a, const RectF& b) {
@@ -187,9 +304,14 @@ struct FlashPlayer::Draw {
         if (const EditText* t = movie.find<EditText>(id)) return editText(id, *t, m, cx);
         if (const Button* b = movie.find<Button>(id)) {
             const ButtonState state = placed ? placed->buttonState : ButtonState::up;
-            for (const ButtonRecord& r : b->records) {
-                const bool shown = state == ButtonState::up ? r.up : state == ButtonState::over ? r.over : r.down;
-                if (shown) character(r.characterId, m * r.matrix, cx * r.colourTransform, nullptr, clip, nesting + 1);
+            for (size_t i = 0; i < b->records.size(); ++i) {
+                const ButtonRecord& r = b->records[i];
+                if (!shownIn(r, state) || movie.find<Button>(r.characterId)) continue;  // as in characterBounds
+                const Matrix at = m * r.matrix;
+                const ColourTransform tint = cx * r.colourTransform;
+                if (placed && i < placed->stateSprites.size() && placed->stateSprites[i])
+                    timeline(*placed->stateSprites[i], at, tint, clip);
+                else character(r.characterId, at, tint, nullptr, clip, nesting + 1);
             }
             return;
         }
@@ -238,15 +360,17 @@ struct FlashPlayer::Draw {
             madeHeight = pixels->height;
             return std::move(pixels->rgba);
         };
-        const TextureId texture = this->texture(key, render, 1, 1, &madeWidth, &madeHeight);
-        if (!texture) return;
         const Point corners[4] = {m.apply({b.xMin, b.yMin}), m.apply({b.xMax, b.yMin}), m.apply({b.xMax, b.yMax}),
                                   m.apply({b.xMin, b.yMax})};
         const PointF points[4] = {toPointF(corners[0]), toPointF(corners[1]), toPointF(corners[2]), toPointF(corners[3])};
         const PointF coords[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
         const Colour tint = tintOf(cx);
         const Colour tints[4] = {tint, tint, tint, tint};
-        canvas.mapImage(texture, points, tints, coords, BlendMode::alpha);
+        if (collecting) return emit(points, tints, 0, coords);  // a mask: the field's whole box
+        const TextureId texture = this->texture(key, render, 1, 1, &madeWidth, &madeHeight);
+        if (!texture) return;
+        filtering(true);
+        emit(points, tints, texture, coords);
     }
 
     void shape(uint64_t owner, const Shape& s, const Matrix& m, const ColourTransform& cx) {
@@ -258,46 +382,116 @@ struct FlashPlayer::Draw {
 
     void fill(uint64_t owner, const FillStyle& style, const FillMesh& mesh, const Matrix& m, const ColourTransform& cx) {
         const std::vector<Point>& t = mesh.triangles;
-        if (style.kind == FillKind::solid) {
-            const Colour c = toColour(cx.apply(style.colour));
+        // Paired triangles may make a quad that is not convex: only the canvas draws
+        // them; cutting and collecting take the triangles.
+        const bool quads = !mask && !collecting && !(style.kind == FillKind::bitmap && style.repeating);
+        // A mask covers its whole filled area, whatever the fill's colours.
+        if (collecting || style.kind == FillKind::solid) {
+            const Colour c = collecting ? 0xFFFFFFFF : toColour(cx.apply(style.colour));
             if (c >> 24 == 0) return;
             const Colour colours[4] = {c, c, c, c};
+            if (quads) {
+                for (size_t i = 0; i + 3 < mesh.quads.size(); i += 4) {
+                    const Point* q = &mesh.quads[i];
+                    const PointF points[4] = {toPointF(m.apply(q[0])), toPointF(m.apply(q[1])), toPointF(m.apply(q[2])),
+                                              toPointF(m.apply(q[3]))};
+                    draw(points, colours, 0, kNoCoords);
+                }
+                return;
+            }
             for (size_t i = 0; i + 2 < t.size(); i += 3) {
                 const Point a = m.apply(t[i]), b = m.apply(t[i + 1]), d = m.apply(t[i + 2]);
-                const PointF points[4] = {toPointF(a), toPointF(b), toPointF(d),
-                                          toPointF(d)};
-                canvas.fillQuad(points, colours, BlendMode::alpha);
+                const PointF points[4] = {toPointF(a), toPointF(b), toPointF(d), toPointF(d)};
+                emit(points, colours, 0, kNoCoords);
             }
             return;
         }
         int width = 0, height = 0;
         const TextureId texture = fillTexture(owner, mesh.fill, style, width, height);
         if (!texture) return;
+        filtering(style.kind != FillKind::bitmap || style.smoothed);
         // Shape units to texture coordinates through the fill's own space.
         const Matrix inverse = style.matrix.inverse();
-        auto texCoord = [&](Point p) -> PointF {
+        auto texPoint = [&](Point p) -> Point {
             const Point g = inverse.apply(p);
-            if (style.kind == FillKind::bitmap) return {toFloat(g.x / width), toFloat(g.y / height)};
-            return {toFloat((g.x + 16384) / 32768), toFloat(style.kind == FillKind::linear ? 0.5 : (g.y + 16384) / 32768)};
+            if (style.kind == FillKind::bitmap) return {g.x / width, g.y / height};
+            return {(g.x + 16384) / 32768, style.kind == FillKind::linear ? 0.5 : (g.y + 16384) / 32768};
         };
         const Colour tint = tintOf(cx);
         const Colour tints[4] = {tint, tint, tint, tint};
-        for (size_t i = 0; i + 2 < t.size(); i += 3) {
-            const Point a = m.apply(t[i]), b = m.apply(t[i + 1]), d = m.apply(t[i + 2]);
-            const PointF points[4] = {toPointF(a), toPointF(b), toPointF(d),
-                                      toPointF(d)};
-            const PointF coords[4] = {texCoord(t[i]), texCoord(t[i + 1]), texCoord(t[i + 2]), texCoord(t[i + 2])};
-            canvas.mapImage(texture, points, tints, coords, BlendMode::alpha);
+        const bool repeating = style.kind == FillKind::bitmap && style.repeating;
+        if (quads) {
+            for (size_t i = 0; i + 3 < mesh.quads.size(); i += 4) {
+                const Point* q = &mesh.quads[i];
+                const PointF points[4] = {toPointF(m.apply(q[0])), toPointF(m.apply(q[1])), toPointF(m.apply(q[2])),
+                                          toPointF(m.apply(q[3]))};
+                const PointF coords[4] = {toPointF(texPoint(q[0])), toPointF(texPoint(q[1])), toPointF(texPoint(q[2])),
+                                          toPointF(texPoint(q[3]))};
+                draw(points, tints, texture, coords);
+            }
+            return;
         }
+        for (size_t i = 0; i + 2 < t.size(); i += 3) {
+            const std::array<Point, 3> at = {m.apply(t[i]), m.apply(t[i + 1]), m.apply(t[i + 2])};
+            const std::array<Point, 3> tex = {texPoint(t[i]), texPoint(t[i + 1]), texPoint(t[i + 2])};
+            if (repeating && repeatTiles(at, tex, texture, tints)) continue;
+            const PointF points[4] = {toPointF(at[0]), toPointF(at[1]), toPointF(at[2]), toPointF(at[2])};
+            const PointF coords[4] = {toPointF(tex[0]), toPointF(tex[1]), toPointF(tex[2]), toPointF(tex[2])};
+            emit(points, tints, texture, coords);
+        }
+    }
+
+    // Linear filtering when the game smooths and the movie asks for it (bitmap fills
+    // say whether they are smoothed).
+    void filtering(bool linear) {
+        linear = linear && smooth;
+        if (linear == filteringNow) return;
+        canvas.setAntialias(linear);
+        filteringNow = linear;
+    }
+
+    // A triangle of a repeating fill, cut where the texture repeats: each piece is drawn
+    // with its coordinates moved into the texture. False when it would take too many
+    // pieces (a texture shrunk to almost nothing): it is drawn clamped then.
+    bool repeatTiles(const std::array<Point, 3>& at, const std::array<Point, 3>& tex, TextureId texture,
+                     const Colour (&tints)[4]) {
+        const auto [uMin, uMax] = std::minmax({tex[0].x, tex[1].x, tex[2].x});
+        const auto [vMin, vMax] = std::minmax({tex[0].y, tex[1].y, tex[2].y});
+        if (!std::isfinite(uMin + uMax + vMin + vMax)) return false;
+        const double i0 = std::floor(uMin), i1 = std::max(i0, std::ceil(uMax) - 1);
+        const double j0 = std::floor(vMin), j1 = std::max(j0, std::ceil(vMax) - 1);
+        if ((i1 - i0 + 1) * (j1 - j0 + 1) > kMaxTilesPerTriangle) return false;
+        ClipPolygon triangle(3);
+        for (size_t k = 0; k < 3; ++k) triangle[k] = {tex[k], {at[k].x, at[k].y}};
+        for (double j = j0; j <= j1; ++j)
+            for (double i = i0; i <= i1; ++i) {
+                const ClipPolygon piece = clipToRect(triangle, {i, i + 1, j, j + 1});
+                for (size_t k = 1; k + 1 < piece.size(); ++k) {
+                    const ClipVertex* corners[3] = {&piece[0], &piece[k], &piece[k + 1]};
+                    PointF points[4], coords[4];
+                    for (size_t c = 0; c < 4; ++c) {
+                        const ClipVertex& v = *corners[std::min<size_t>(c, 2)];
+                        points[c] = {toFloat(v.values[0]), toFloat(v.values[1])};
+                        coords[c] = {toFloat(v.at.x - i), toFloat(v.at.y - j)};
+                    }
+                    emit(points, tints, texture, coords);
+                }
+            }
+        return true;
     }
 
     TextureId fillTexture(uint64_t owner, int fillIndex, const FillStyle& style, int& width, int& height) {
         if (style.kind == FillKind::bitmap) {
             const Bitmap* bitmap = movie.find<Bitmap>(style.bitmapId);
             if (!bitmap) return 0;
-            width = bitmap->width;
-            height = bitmap->height;
-            return texture(uint64_t(3) << 56 | style.bitmapId, [&] { return bitmap->rgba; }, width, height);
+            // A repeating fill's texture holds several copies of a small bitmap, so
+            // fewer pieces are cut where it repeats.
+            const int across = style.repeating ? std::clamp(kTiledTextureSize / std::max(bitmap->width, 1), 1, 64) : 1;
+            const int down = style.repeating ? std::clamp(kTiledTextureSize / std::max(bitmap->height, 1), 1, 64) : 1;
+            width = bitmap->width * across;
+            height = bitmap->height * down;
+            const uint64_t key = uint64_t(3) << 56 | uint64_t(style.repeating) << 40 | style.bitmapId;
+            return texture(key, [&] { return tiled(*bitmap, across, down); }, width, height);
         }
         int w = 0, h = 0;
         // Morph gradients change with the ratio; their key includes it through `owner`.
@@ -322,24 +516,114 @@ struct FlashPlayer::Draw {
         return id;
     }
 
+    // --- Lines ------------------------------------------------------------------------
+    // A line is a quad along each segment; the gaps on the outer side of its corners are
+    // filled by its join, and its open ends get its caps.
+    struct Stroke {
+        Draw& draw;
+        const LineStyle& style;
+        double half;  // half the width, surface pixels
+        Colour colours[4];
+
+        void triangle(Point a, Point b, Point c) {
+            const PointF points[4] = {toPointF(a), toPointF(b), toPointF(c), toPointF(c)};
+            draw.emit(points, colours, 0, kNoCoords);
+        }
+        void quad(Point a, Point b, Point c, Point d) {
+            const PointF points[4] = {toPointF(a), toPointF(b), toPointF(c), toPointF(d)};
+            draw.emit(points, colours, 0, kNoCoords);
+        }
+        // The pie slice around `centre` from angle `from` turning by `sweep`.
+        void arc(Point centre, double from, double sweep) {
+            // Steps short enough that the arc leaves its circle by under a quarter pixel.
+            const double step = 2 * std::acos(std::clamp(1 - 0.25 / half, -1.0, 1.0));
+            const int steps = static_cast<int>(std::clamp(std::ceil(std::abs(sweep) / std::max(step, 1e-3)), 1.0, 32.0));
+            Point previous{centre.x + half * std::cos(from), centre.y + half * std::sin(from)};
+            for (int i = 1; i <= steps; ++i) {
+                const double angle = from + sweep * i / steps;
+                const Point next{centre.x + half * std::cos(angle), centre.y + half * std::sin(angle)};
+                triangle(centre, previous, next);
+                previous = next;
+            }
+        }
+
+        static Point unit(Point from, Point to) {
+            const double length = std::hypot(to.x - from.x, to.y - from.y);
+            return {(to.x - from.x) / length, (to.y - from.y) / length};
+        }
+        Point offset(Point p, Point direction, double side) const {
+            return {p.x - direction.y * half * side, p.y + direction.x * half * side};
+        }
+
+        void polyline(const std::vector<Point>& points) {
+            if (points.size() < 2) return;
+            const bool closed = !style.noClose && points.size() > 2 &&
+                                std::hypot(points.front().x - points.back().x, points.front().y - points.back().y) < 1e-6;
+            for (size_t i = 1; i < points.size(); ++i) {
+                const Point d = unit(points[i - 1], points[i]);
+                quad(offset(points[i - 1], d, 1), offset(points[i], d, 1), offset(points[i], d, -1),
+                     offset(points[i - 1], d, -1));
+                if (i + 1 < points.size()) join(points[i], d, unit(points[i], points[i + 1]));
+            }
+            if (closed) {
+                join(points.back(), unit(points[points.size() - 2], points.back()), unit(points[0], points[1]));
+                return;
+            }
+            cap(points.front(), unit(points[1], points[0]), style.startCap);
+            cap(points.back(), unit(points[points.size() - 2], points.back()), style.endCap);
+        }
+
+        // The corner at p from direction `in` to direction `out`.
+        void join(Point p, Point in, Point out) {
+            const double turn = in.x * out.y - in.y * out.x;
+            if (std::abs(turn) < 1e-9 && in.x * out.x + in.y * out.y > 0) return;  // straight on
+            const double side = turn >= 0 ? -1 : 1;  // the outer side of the corner
+            const Point a = offset(p, in, side), b = offset(p, out, side);
+            if (style.join == LineJoin::round) {
+                const double from = std::atan2(a.y - p.y, a.x - p.x);
+                double sweep = std::atan2(b.y - p.y, b.x - p.x) - from;
+                if (sweep > M_PI) sweep -= 2 * M_PI;
+                if (sweep < -M_PI) sweep += 2 * M_PI;
+                return arc(p, from, sweep);
+            }
+            // The miter's tip lies along the sum of the two normals, 1 / cos(half the
+            // corner's angle) half widths away.
+            const Point n{(a.x - p.x) + (b.x - p.x), (a.y - p.y) + (b.y - p.y)};
+            const double sum = std::hypot(n.x, n.y) / half;  // 2 cos(angle / 2)
+            if (style.join == LineJoin::miter && sum > 1e-9 && 1 / sum <= style.miterLimit) {
+                const double reach = 2 / (sum * sum);
+                return quad(p, a, {p.x + n.x * reach, p.y + n.y * reach}, b);
+            }
+            triangle(p, a, b);
+        }
+
+        // The end at p, the line running off in `direction`.
+        void cap(Point p, Point direction, LineCap kind) {
+            if (kind == LineCap::none) return;
+            const Point a = offset(p, direction, 1), b = offset(p, direction, -1);
+            if (kind == LineCap::square) {
+                const Point ahead{direction.x * half, direction.y * half};
+                return quad(a, {a.x + ahead.x, a.y + ahead.y}, {b.x + ahead.x, b.y + ahead.y}, b);
+            }
+            arc(p, std::atan2(a.y - p.y, a.x - p.x), -M_PI);
+        }
+    };
+
     void line(const LineStyle& style, const LineMesh& mesh, const Matrix& m, const ColourTransform& cx) {
         const Colour c = toColour(cx.apply(style.colour));
-        if (c >> 24 == 0) return;
-        const Colour colours[4] = {c, c, c, c};
-        const float half = toFloat(std::max(1.0, style.width * scaleOf(m))) / 2;
-        for (const Contour& polyline : mesh.polylines)
-            for (size_t i = 1; i < polyline.size(); ++i) {
-                const Point a = m.apply(polyline[i - 1]), b = m.apply(polyline[i]);
-                const double length = std::hypot(b.x - a.x, b.y - a.y);
-                if (length == 0) continue;
-                const float nx = toFloat(-(b.y - a.y) / length) * half, ny = toFloat((b.x - a.x) / length) * half;
-                const PointF from = toPointF(a), to = toPointF(b);
-                const PointF points[4] = {{from.x + nx, from.y + ny},
-                                          {to.x + nx, to.y + ny},
-                                          {to.x - nx, to.y - ny},
-                                          {from.x - nx, from.y - ny}};
-                canvas.fillQuad(points, colours, BlendMode::alpha);
+        if (c >> 24 == 0 && !collecting) return;
+        Stroke stroke{*this, style, std::max(1.0, style.width * scaleOf(m)) / 2, {c, c, c, c}};
+        std::vector<Point> points;
+        for (const Contour& polyline : mesh.polylines) {
+            points.clear();
+            for (const Point& p : polyline) {
+                const Point at = m.apply(p);
+                if (!std::isfinite(at.x) || !std::isfinite(at.y)) continue;
+                if (points.empty() || std::hypot(at.x - points.back().x, at.y - points.back().y) > 1e-9)
+                    points.push_back(at);
             }
+            stroke.polyline(points);
+        }
     }
 };
 
@@ -366,7 +650,9 @@ void FlashPlayer::draw(Canvas& canvas, const RectF& rect) {
     background.a = 255;
     canvas.setClipRect(rect);
     canvas.fillRect(rect, toColour(background), BlendMode::opaque);
-    Draw{*this, canvas, *movie_, rect}.timeline(*root_, toSurface, ColourTransform{}, rect);
+    Draw drawing{*this, canvas, *movie_, rect};
+    drawing.timeline(*root_, toSurface, ColourTransform{}, rect);
+    drawing.filtering(true);  // the game's own again
     canvas.setClipRect(std::nullopt);
 }
 

@@ -25,12 +25,6 @@ constexpr std::uintmax_t kMaxMovieFileBytes = std::uintmax_t{256} << 20;
 // Steps of the game clock in a second of movie time.
 constexpr double kStepsPerSecond = 50;
 
-std::string hexByte(int value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", value & 0xFF);
-    return text;
-}
-
 }  // namespace
 
 FlashPlayer::FlashPlayer(FlashPlayerSetup setup) : setup_(std::move(setup)) {}
@@ -120,56 +114,12 @@ void FlashPlayer::runEvents(FrameEvents& events) {
     size_t budget = kMaxActionsPerTick;
     for (size_t i = 0; i < events.actions.size() && i < kMaxActionListsPerTick && budget > 0; ++i) {
         const std::shared_ptr<TimelinePlayer> target = events.actions[i].target.lock();
-        if (target) runActions(*target, *events.actions[i].actions, events, budget);
+        if (target) runActions(target, *events.actions[i].actions, events, budget);
     }
     for (const StartSound& how : events.sounds)
         if (const Sound* sound = movie_->find<Sound>(how.soundId)) sound_->start(how.soundId, *sound, how);
     if (movie_->streamFormat)
         for (const std::vector<uint8_t>* block : events.streamBlocks) sound_->streamBlock(*movie_->streamFormat, *block);
-}
-
-void FlashPlayer::runActions(TimelinePlayer& target, const ActionList& actions, FrameEvents& events,
-                             size_t& budget) {
-    // A jump costs the frames it replays (going back replays from the first).
-    auto jump = [&](int frame) {
-        const int before = target.frame();
-        target.gotoFrame(frame, events);
-        const int after = target.frame();
-        const size_t replayed = static_cast<size_t>(after < before ? after + 1 : after - before);
-        budget -= std::min(budget, replayed);
-    };
-    for (const Action& action : actions) {
-        if (budget == 0) return;
-        --budget;
-        switch (action.code) {
-        case actionStop: target.setPlaying(false); break;
-        case actionPlay: target.setPlaying(true); break;
-        case actionNextFrame:
-            jump(target.frame() + 1);
-            target.setPlaying(false);
-            break;
-        case actionPreviousFrame:
-            jump(target.frame() - 1);
-            target.setPlaying(false);
-            break;
-        case actionGotoFrame: jump(action.frame); break;
-        case actionGotoLabel: {
-            budget -= std::min(budget, static_cast<size_t>(target.frameCount()));  // the label search
-            const int frame = target.labelFrame(action.label);
-            if (frame >= 0) jump(frame);
-            break;
-        }
-        case actionGetUrl:
-            if (!logged_.count("getURL"))
-                logOnce("getURL", "Flash movie " + name_ + ": getURL(" + action.label + ") is ignored.");
-            break;
-        default:
-            if (!logged_.count("action"))
-                logOnce("action", "Flash movie " + name_ + ": action " + hexByte(action.code) +
-                                      " and other script actions are skipped.");
-            break;
-        }
-    }
 }
 
 // --- Pointer ------------------------------------------------------------------------
@@ -181,6 +131,15 @@ DisplayObject* FlashPlayer::buttonObject(const ButtonRef& ref) {
     return found == owner->displayList().end() ? nullptr : &found->second;
 }
 
+void FlashPlayer::showButtonState(const ButtonRef& ref, ButtonState state) {
+    const std::shared_ptr<TimelinePlayer> owner = ref.owner.lock();
+    DisplayObject* object = buttonObject(ref);
+    if (!owner || !object) return;
+    FrameEvents events;
+    owner->setButtonState(*object, state, events);
+    runEvents(events);  // the first frames of sprites the state brings
+}
+
 void FlashPlayer::pointer(double u, double v, FlashPointer kind) {
     if (!root_) return;
     const Rect& stage = movie_->frameSize;
@@ -189,25 +148,24 @@ void FlashPlayer::pointer(double u, double v, FlashPointer kind) {
     auto same = [](const std::optional<ButtonRef>& a, const std::optional<ButtonRef>& b) {
         return a && b && !a->owner.owner_before(b->owner) && !b->owner.owner_before(a->owner) && a->depth == b->depth;
     };
-    if (hovered_ && !same(hovered_, under))
-        if (DisplayObject* o = buttonObject(*hovered_)) o->buttonState = ButtonState::up;
+    if (hovered_ && !same(hovered_, under)) showButtonState(*hovered_, ButtonState::up);
     hovered_ = under;
-    DisplayObject* object = under ? buttonObject(*under) : nullptr;
     if (kind == FlashPointer::down) pressed_ = under;
     if (kind == FlashPointer::up) {
         const bool released = same(pressed_, under);
         pressed_.reset();
-        if (released && object) {
-            if (const Button* button = movie_->find<Button>(object->characterId)) {
-                FrameEvents events;
-                events.actions.push_back({under->owner, &button->onRelease});
-                object->buttonState = ButtonState::over;
-                runEvents(events);
-                object = under ? buttonObject(*under) : nullptr;  // the actions may have removed it
-            }
+        const DisplayObject* object = under ? buttonObject(*under) : nullptr;
+        const Button* button = object ? movie_->find<Button>(object->characterId) : nullptr;
+        if (released && button) {
+            showButtonState(*under, ButtonState::over);
+            FrameEvents events;
+            events.actions.push_back({under->owner, &button->onRelease});
+            runEvents(events);
         }
     }
-    if (object) object->buttonState = same(pressed_, under) ? ButtonState::down : ButtonState::over;
+    // The actions may have removed the button.
+    if (under && buttonObject(*under))
+        showButtonState(*under, same(pressed_, under) ? ButtonState::down : ButtonState::over);
 }
 
 }  // namespace tessaly

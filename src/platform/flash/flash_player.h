@@ -60,6 +60,7 @@ public:
 
 private:
     struct Draw;
+    struct ActionRun;
     struct ButtonRef {
         std::weak_ptr<swf::TimelinePlayer> owner;
         int depth = 0;
@@ -67,12 +68,13 @@ private:
 
     void tick();
     void runEvents(swf::FrameEvents& events);
-    void runActions(swf::TimelinePlayer& target, const swf::ActionList& actions, swf::FrameEvents& events,
-                    size_t& budget);
+    void runActions(const std::shared_ptr<swf::TimelinePlayer>& owner, const swf::ActionList& actions,
+                    swf::FrameEvents& events, size_t& budget);
     void logOnce(const std::string& key, const std::string& line);
     const swf::ShapeMesh& meshFor(uint64_t owner, const swf::Shape& shape, double scale);
     std::optional<ButtonRef> buttonAt(swf::Point stagePoint);
     swf::DisplayObject* buttonObject(const ButtonRef& ref);
+    void showButtonState(const ButtonRef& ref, swf::ButtonState state);
     void releaseTextures();
 
     FlashPlayerSetup setup_;
@@ -88,6 +90,7 @@ private:
     std::unique_ptr<swf::DeviceFont> deviceFont_;  // opened on the first text field
     std::optional<ButtonRef> pressed_, hovered_;
     friend struct Draw;
+    friend struct ActionRun;
 };
 
 }  // namespace tessaly

@@ -12,6 +12,13 @@ namespace {
 // Curves split into at most this many segments however large they are drawn.
 constexpr int kMaxSegments = 64;
 
+// The sweep tessellator's time grows with the square of a region's size, so a fill of
+// many points is cut into vertical slabs of about this many points each ...
+constexpr size_t kPointsPerSlab = 600;
+// ... along lines the outlines cross at most this often (each crossing adds a stretch
+// of outline along the cut, and many of them cost more than the cut saves).
+constexpr int kMaxCrossingsPerCut = 16;
+
 // Points that coincide within 1/16 of a twip share a key.
 int64_t pointKey(Point p) {
     return (static_cast<int64_t>(std::llround(p.x * 16)) << 32) ^ (std::llround(p.y * 16) & 0xFFFFFFFF);
@@ -43,7 +50,106 @@ FillStyle lerp(const FillStyle& a, const FillStyle& b, double t) {
     return f;
 }
 
+// The part of a closed outline with x >= cut (keepRight) or x <= cut. The stretches
+// added along the cut keep the winding number of every point beside it. A crossing
+// is worked out from the edge's left end, so both slabs of a cut share its points.
+Contour clipAt(const Contour& in, double cut, bool keepRight) {
+    Contour out;
+    auto inside = [&](Point p) { return keepRight ? p.x >= cut : p.x <= cut; };
+    for (size_t i = 0; i < in.size(); ++i) {
+        const Point a = in[(i + in.size() - 1) % in.size()], b = in[i];
+        if (inside(a) != inside(b)) {
+            const Point& left = a.x < b.x ? a : b;
+            const Point& right = a.x < b.x ? b : a;
+            out.push_back({cut, left.y + (right.y - left.y) * ((cut - left.x) / (right.x - left.x))});
+        }
+        if (inside(b)) out.push_back(b);
+    }
+    return out;
+}
+
+// Where to cut: evenly spaced lines that few edges cross.
+std::vector<double> slabCuts(const std::vector<Contour>& contours, size_t points) {
+    const int candidates = static_cast<int>(points / kPointsPerSlab);
+    if (candidates < 1) return {};
+    double xMin = INFINITY, xMax = -INFINITY;
+    for (const Contour& c : contours)
+        for (const Point& p : c) {
+            xMin = std::min(xMin, p.x);
+            xMax = std::max(xMax, p.x);
+        }
+    if (!std::isfinite(xMin) || !std::isfinite(xMax) || xMax <= xMin) return {};
+    const double step = (xMax - xMin) / (candidates + 1);
+    std::vector<int> crossings(size_t(candidates), 0);
+    for (const Contour& c : contours)
+        for (size_t i = 0; i < c.size(); ++i) {
+            const Point &a = c[i], &b = c[(i + 1) % c.size()];
+            // Candidates strictly between the edge's ends.
+            const double lo = std::min(a.x, b.x), hi = std::max(a.x, b.x);
+            const int first = std::max(0, static_cast<int>(std::floor((lo - xMin) / step)));
+            const int last = std::min(candidates, static_cast<int>(std::ceil((hi - xMin) / step)));
+            for (int k = first; k < last; ++k) {
+                const double x = xMin + step * (k + 1);
+                if (lo < x && x < hi) ++crossings[size_t(k)];
+            }
+        }
+    std::vector<double> cuts;
+    for (int k = 0; k < candidates; ++k)
+        if (crossings[size_t(k)] <= kMaxCrossingsPerCut) cuts.push_back(xMin + step * (k + 1));
+    return cuts;
+}
+
 }  // namespace
+
+std::vector<Point> fillTriangles(const std::vector<Contour>& contours, bool nonZero, Tessellator& tessellator) {
+    size_t points = 0;
+    for (const Contour& c : contours) points += c.size();
+    const std::vector<double> cuts = slabCuts(contours, points);
+    if (cuts.empty()) return tessellator.triangles(contours, nonZero);
+    std::vector<Point> triangles;
+    for (size_t slab = 0; slab <= cuts.size(); ++slab) {
+        const double left = slab == 0 ? -INFINITY : cuts[slab - 1];
+        const double right = slab == cuts.size() ? INFINITY : cuts[slab];
+        std::vector<Contour> pieces;
+        for (const Contour& c : contours) {
+            const auto [lo, hi] = std::minmax_element(c.begin(), c.end(), [](Point a, Point b) { return a.x < b.x; });
+            if (hi->x < left || lo->x > right) continue;
+            Contour piece = lo->x < left ? clipAt(c, left, true) : c;
+            if (hi->x > right) piece = clipAt(piece, right, false);
+            if (piece.size() >= 3) pieces.push_back(std::move(piece));
+        }
+        if (pieces.empty()) continue;
+        const std::vector<Point> part = tessellator.triangles(pieces, nonZero);
+        triangles.insert(triangles.end(), part.begin(), part.end());
+    }
+    return triangles;
+}
+
+std::vector<Point> pairTriangles(const std::vector<Point>& triangles) {
+    auto same = [](Point a, Point b) { return a.x == b.x && a.y == b.y; };
+    std::vector<Point> quads;
+    quads.reserve(triangles.size() * 4 / 3 + 4);
+    for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
+        const Point* t = &triangles[i];
+        bool paired = false;
+        if (i + 5 < triangles.size()) {
+            const Point* u = &triangles[i + 3];
+            for (int k = 0; k < 3 && !paired; ++k) {
+                const Point a = t[k], c = t[(k + 1) % 3], b = t[(k + 2) % 3];
+                for (int m = 0; m < 3 && !paired; ++m) {
+                    const Point x = u[m], y = u[(m + 1) % 3], d = u[(m + 2) % 3];
+                    if ((same(x, a) && same(y, c)) || (same(x, c) && same(y, a))) {
+                        quads.insert(quads.end(), {a, b, c, d});
+                        paired = true;
+                    }
+                }
+            }
+        }
+        if (paired) i += 3;
+        else quads.insert(quads.end(), {t[0], t[1], t[2], t[2]});
+    }
+    return quads;
+}
 
 void flattenEdge(const Edge& edge, double tolerance, Contour& out) {
     if (!edge.curved) {
@@ -107,7 +213,8 @@ ShapeMesh buildMesh(const Shape& shape, double tolerance, Tessellator& tessellat
     for (int fill = 1; fill <= static_cast<int>(shape.fills.size()); ++fill) {
         const std::vector<Contour> contours = fillContours(shape, fill, tolerance);
         if (contours.empty()) continue;
-        FillMesh f{fill, tessellator.triangles(contours, shape.nonZero)};
+        FillMesh f{fill, fillTriangles(contours, shape.nonZero, tessellator), {}};
+        f.quads = pairTriangles(f.triangles);
         if (!f.triangles.empty()) mesh.fills.push_back(std::move(f));
     }
     for (const ShapePath& path : shape.paths) {

@@ -20,6 +20,9 @@ public:
 struct FillMesh {
     int fill = 0;  // 1-based index into the shape's fills
     std::vector<Point> triangles;
+    // The same triangles as quads, four points each: (a, b, c, d) is the triangles
+    // (a, b, c) and (a, c, d); a triangle left alone repeats its last point.
+    std::vector<Point> quads;
 };
 
 struct LineMesh {
@@ -38,6 +41,12 @@ void flattenEdge(const Edge& edge, double tolerance, Contour& out);
 // The closed outlines of one fill style: edges with the style on their right side as
 // they run, the others reversed, chained end to start.
 std::vector<Contour> fillContours(const Shape& shape, int fill, double tolerance);
+// Triangles (three points each) paired into quads where one follows another across a
+// shared edge: about half as many pieces for a canvas to draw.
+std::vector<Point> pairTriangles(const std::vector<Point>& triangles);
+// The triangles filling the contours by the rule; a large fill is done in slabs (the
+// same area, found much faster).
+std::vector<Point> fillTriangles(const std::vector<Contour>& contours, bool nonZero, Tessellator& tessellator);
 ShapeMesh buildMesh(const Shape& shape, double tolerance, Tessellator& tessellator);
 // The shape a morph shows at ratio t (0 = start, 1 = end).
 Shape morphAt(const MorphShape& morph, double t);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "platform/flash/swf_bitmaps.h"
 #include "platform/flash/swf_reader.h"
@@ -53,6 +54,68 @@ void define(TagContext& c, uint16_t id, Character character) {
 
 // --- Actions ---------------------------------------------------------------------
 
+// The values of a push action, up to the first that does not fit in its record.
+std::vector<PushedValue> readPushed(BitReader& in) {
+    std::vector<PushedValue> values;
+    while (in.remaining() > 0) {
+        PushedValue v;
+        const uint8_t type = in.u8();
+        switch (type) {
+        case 0: v.kind = PushedValue::Kind::string, v.text = in.string(); break;
+        case 1: {
+            const uint32_t bits = in.u32();
+            float f;
+            std::memcpy(&f, &bits, sizeof f);
+            v.kind = PushedValue::Kind::number, v.number = f;
+            break;
+        }
+        case 2: v.kind = PushedValue::Kind::null; break;
+        case 3: v.kind = PushedValue::Kind::undefined; break;
+        case 4: v.kind = PushedValue::Kind::registerValue, v.number = in.u8(); break;
+        case 5: v.kind = PushedValue::Kind::boolean, v.number = in.u8() != 0; break;
+        case 6: {
+            // The high word comes first, each word little-endian.
+            const uint64_t high = in.u32(), low = in.u32();
+            const uint64_t bits = high << 32 | low;
+            double d;
+            std::memcpy(&d, &bits, sizeof d);
+            v.kind = PushedValue::Kind::number, v.number = d;
+            break;
+        }
+        case 7: v.kind = PushedValue::Kind::number, v.number = static_cast<int32_t>(in.u32()); break;
+        case 8: v.kind = PushedValue::Kind::constant, v.number = in.u8(); break;
+        case 9: v.kind = PushedValue::Kind::constant, v.number = in.u16(); break;
+        default: return values;  // an unknown type: its size is unknown too
+        }
+        if (in.failed()) break;
+        values.push_back(std::move(v));
+    }
+    return values;
+}
+
+void readActionBody(Action& action, BitReader& body) {
+    switch (action.code) {
+    case actionGotoFrame: action.frame = body.u16(); break;
+    case actionGotoLabel:
+    case actionGetUrl:
+    case actionSetTarget: action.label = body.string(); break;
+    case actionStoreRegister: action.frame = body.u8(); break;
+    case actionPush: action.pushed = readPushed(body); break;
+    case actionConstantPool: {
+        const uint16_t count = body.u16();
+        for (uint16_t i = 0; i < count && body.remaining() > 0; ++i) action.constants.push_back(body.string());
+        break;
+    }
+    case actionGotoFrame2: {
+        const uint8_t flags = body.u8();
+        action.play = flags & 0x01;
+        if (flags & 0x02) action.frame = body.u16();
+        break;
+    }
+    default: break;
+    }
+}
+
 }  // namespace
 
 ActionList readActions(BitReader& in) {
@@ -67,9 +130,8 @@ ActionList readActions(BitReader& in) {
         }
         const uint16_t length = in.u16();
         BitReader body(in.bytes(length));
-        if (action.code == actionGotoFrame) action.frame = body.u16();
-        if (action.code == actionGotoLabel || action.code == actionGetUrl) action.label = body.string();
-        list.push_back(action);
+        readActionBody(action, body);
+        list.push_back(std::move(action));
     }
     return list;
 }
@@ -111,7 +173,7 @@ void onPlaceObject23(TagContext& c, BitReader& in, uint16_t code) {
     if (flags & 0x04) p.matrix = in.matrix();
     if (flags & 0x08) p.colourTransform = in.colourTransform(true);
     if (flags & 0x10) p.ratio = in.u16();
-    if (flags & 0x20) in.string();  // instance name
+    if (flags & 0x20) p.name = in.string();
     if (flags & 0x40) p.clipDepth = in.u16();
     addTag(c, std::move(tag));
 }

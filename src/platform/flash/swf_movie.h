@@ -96,6 +96,14 @@ enum ActionCode : uint8_t {
     actionGotoFrame = 0x81,
     actionGetUrl = 0x83,
     actionGotoLabel = 0x8C,
+    actionPop = 0x17,
+    actionSetTarget2 = 0x20,
+    actionStoreRegister = 0x87,
+    actionConstantPool = 0x88,
+    actionSetTarget = 0x8B,
+    actionPush = 0x96,
+    actionGetUrl2 = 0x9A,
+    actionGotoFrame2 = 0x9F,
 };
 
 }  // namespace tessaly::swf

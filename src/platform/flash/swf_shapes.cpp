@@ -53,6 +53,22 @@ FillStyle readFillStyle(BitReader& in, int version) {
     return fill;
 }
 
+// The caps, join and flags of a second-version line style; true when a fill style
+// follows instead of a colour.
+bool readLineStyle2(BitReader& in, LineStyle& line) {
+    auto cap = [](uint32_t bits) { return bits == 1 ? LineCap::none : bits == 2 ? LineCap::square : LineCap::round; };
+    line.startCap = cap(in.ubits(2));
+    const uint32_t join = in.ubits(2);
+    line.join = join == 1 ? LineJoin::bevel : join == 2 ? LineJoin::miter : LineJoin::round;
+    const bool hasFill = in.ubits(1);
+    in.ubits(3);  // no horizontal scaling, no vertical scaling, pixel hinting
+    in.ubits(5);  // reserved
+    line.noClose = in.ubits(1);
+    line.endCap = cap(in.ubits(2));
+    if (join == 2) line.miterLimit = in.fixed8();
+    return hasFill;
+}
+
 int styleCount(BitReader& in, int version) {
     int count = in.u8();
     if (count == 0xFF && version >= 2) count = in.u16();
@@ -68,12 +84,7 @@ void readStyles(BitReader& in, int version, Shape& shape) {
         LineStyle line;
         line.width = in.u16();
         if (version >= 4) {
-            in.ubits(2);  // start cap
-            const uint32_t join = in.ubits(2);
-            const bool hasFill = in.ubits(1);
-            in.ubits(11);  // scaling, hinting, reserved, no-close, end cap
-            if (join == 2) in.u16();
-            if (hasFill) {
+            if (readLineStyle2(in, line)) {
                 const FillStyle fill = readFillStyle(in, version);
                 line.colour = fill.stops.empty() ? fill.colour : fill.stops.front().colour;
             } else {
@@ -238,11 +249,9 @@ void readMorphShape(BitReader& in, int morphVersion, MorphShape& morph) {
         a.width = in.u16();
         b.width = in.u16();
         if (morphVersion == 2) {
-            in.ubits(2);
-            const uint32_t join = in.ubits(2);
-            const bool hasFill = in.ubits(1);
-            in.ubits(11);
-            if (join == 2) in.u16();
+            const bool hasFill = readLineStyle2(in, a);
+            b.startCap = a.startCap, b.endCap = a.endCap, b.join = a.join, b.miterLimit = a.miterLimit;
+            b.noClose = a.noClose;
             if (hasFill) {
                 FillStyle fa, fb;
                 readMorphFill(in, fa, fb);

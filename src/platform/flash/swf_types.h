@@ -71,9 +71,16 @@ struct FillStyle {
     bool smoothed = true;
 };
 
+enum class LineCap : uint8_t { round, none, square };
+enum class LineJoin : uint8_t { round, bevel, miter };
+
 struct LineStyle {
     double width = 20;  // twips
     Rgba colour;
+    LineCap startCap = LineCap::round, endCap = LineCap::round;
+    LineJoin join = LineJoin::round;
+    double miterLimit = 3;  // longest miter from the corner, in line widths
+    bool noClose = false;   // a path ending where it began is not joined there
 };
 
 struct Edge {
@@ -140,11 +147,22 @@ struct EditText {
     bool html = false;
 };
 
+// A value a push action puts on the stack as written in the movie.
+struct PushedValue {
+    enum class Kind : uint8_t { string, number, null, undefined, boolean, registerValue, constant };
+    Kind kind = Kind::undefined;
+    double number = 0;  // number, boolean (0 or 1), register or constant index
+    std::string text;   // string
+};
+
 // One action of an action list; only the kinds the player runs keep their argument.
 struct Action {
     uint8_t code = 0;
-    int frame = 0;           // gotoFrame
-    std::string label;       // goToLabel, getURL
+    int frame = 0;           // gotoFrame; storeRegister's register; gotoFrame2's scene bias
+    bool play = false;       // gotoFrame2
+    std::string label;       // goToLabel, getURL, setTarget
+    std::vector<PushedValue> pushed;     // push
+    std::vector<std::string> constants;  // constantPool
 };
 using ActionList = std::vector<Action>;
 
@@ -156,6 +174,7 @@ struct PlaceObject {
     std::optional<ColourTransform> colourTransform;
     std::optional<int> ratio;
     int clipDepth = 0;
+    std::optional<std::string> name;  // the instance name actions target it by
 };
 
 struct StartSound {

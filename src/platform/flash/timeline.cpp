@@ -6,8 +6,14 @@
 
 namespace tessaly::swf {
 
-TimelinePlayer::TimelinePlayer(const Movie& movie, const Timeline& timeline, bool loops, int nesting)
-    : movie_(movie), timeline_(timeline), loops_(loops), nesting_(nesting) {}
+TimelinePlayer::TimelinePlayer(const Movie& movie, const Timeline& timeline, bool loops, int nesting,
+                               std::shared_ptr<size_t> instances)
+    : movie_(movie), timeline_(timeline), loops_(loops), nesting_(nesting),
+      instances_(instances ? std::move(instances) : std::make_shared<size_t>(0)) {
+    ++*instances_;
+}
+
+TimelinePlayer::~TimelinePlayer() { --*instances_; }
 
 void TimelinePlayer::start(FrameEvents& events) {
     displayList_.clear();
@@ -17,8 +23,11 @@ void TimelinePlayer::start(FrameEvents& events) {
     // A timeline of one frame has nothing to play.
     if (frameCount() <= 1) playing_ = false;
     // Sprites shown before the first tick move on with it.
-    for (auto& entry : displayList_)
+    for (auto& entry : displayList_) {
         if (entry.second.sprite) entry.second.sprite->placedThisTick_ = false;
+        for (const auto& sprite : entry.second.stateSprites)
+            if (sprite) sprite->placedThisTick_ = false;
+    }
 }
 
 void TimelinePlayer::tick(FrameEvents& events) {
@@ -30,10 +39,15 @@ void TimelinePlayer::tick(FrameEvents& events) {
         }
         if (!loops_ && frame_ + 1 >= frameCount()) playing_ = false;
     }
+    auto tickSprite = [&events](TimelinePlayer* sprite) {
+        if (!sprite) return;
+        if (!sprite->placedThisTick_) sprite->tick(events);
+        sprite->placedThisTick_ = false;
+    };
     for (auto& [depth, object] : displayList_) {
         (void)depth;
-        if (object.sprite && !object.sprite->placedThisTick_) object.sprite->tick(events);
-        if (object.sprite) object.sprite->placedThisTick_ = false;
+        tickSprite(object.sprite.get());
+        for (const auto& sprite : object.stateSprites) tickSprite(sprite.get());
     }
 }
 
@@ -76,6 +90,31 @@ void TimelinePlayer::applyFrame(int index, FrameEvents& events, bool withActions
     }
 }
 
+std::shared_ptr<TimelinePlayer> TimelinePlayer::startSprite(uint16_t id, FrameEvents& events) {
+    const Sprite* sprite = movie_.find<Sprite>(id);
+    if (!sprite || nesting_ >= kMaxNesting || *instances_ >= kMaxInstances) return nullptr;
+    auto timeline = std::make_shared<TimelinePlayer>(movie_, sprite->timeline, true, nesting_ + 1, instances_);
+    timeline->start(events);
+    timeline->placedThisTick_ = true;
+    return timeline;
+}
+
+bool shownIn(const ButtonRecord& record, ButtonState state) {
+    return state == ButtonState::up ? record.up : state == ButtonState::over ? record.over : record.down;
+}
+
+void TimelinePlayer::setButtonState(DisplayObject& button, ButtonState state, FrameEvents& events) {
+    button.buttonState = state;
+    const Button* b = movie_.find<Button>(button.characterId);
+    if (!b) return;
+    button.stateSprites.resize(b->records.size());
+    for (size_t i = 0; i < b->records.size(); ++i) {
+        std::shared_ptr<TimelinePlayer>& sprite = button.stateSprites[i];
+        if (!shownIn(b->records[i], state)) sprite.reset();
+        else if (!sprite) sprite = startSprite(b->records[i].characterId, events);
+    }
+}
+
 void TimelinePlayer::place(const PlaceObject& p, FrameEvents& events) {
     auto found = displayList_.find(p.depth);
     const bool replacing = p.characterId && (found == displayList_.end() || !p.move ||
@@ -86,7 +125,7 @@ void TimelinePlayer::place(const PlaceObject& p, FrameEvents& events) {
         const bool keepPlacement = p.move;
         const DisplayObject previous = keepPlacement ? DisplayObject{object.characterId, object.matrix,
                                                                      object.colourTransform, object.ratio,
-                                                                     object.clipDepth, nullptr, ButtonState::up}
+                                                                     object.clipDepth, nullptr, ButtonState::up, object.name}
                                                      : DisplayObject{};
         object = DisplayObject{};
         if (keepPlacement) {
@@ -94,19 +133,17 @@ void TimelinePlayer::place(const PlaceObject& p, FrameEvents& events) {
             object.colourTransform = previous.colourTransform;
             object.ratio = previous.ratio;
             object.clipDepth = previous.clipDepth;
+            object.name = previous.name;
         }
         object.characterId = *p.characterId;
-        const Sprite* sprite = movie_.find<Sprite>(object.characterId);
-        if (sprite && nesting_ < kMaxNesting) {
-            object.sprite = std::make_shared<TimelinePlayer>(movie_, sprite->timeline, true, nesting_ + 1);
-            object.sprite->start(events);
-            object.sprite->placedThisTick_ = true;
-        }
+        object.sprite = startSprite(object.characterId, events);
+        if (movie_.find<Button>(object.characterId)) setButtonState(object, ButtonState::up, events);
     }
     if (p.matrix) object.matrix = *p.matrix;
     if (p.colourTransform) object.colourTransform = *p.colourTransform;
     if (p.ratio) object.ratio = *p.ratio;
     if (p.clipDepth) object.clipDepth = p.clipDepth;
+    if (p.name) object.name = *p.name;
 }
 
 }  // namespace tessaly::swf

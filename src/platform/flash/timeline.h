@@ -25,7 +25,13 @@ struct DisplayObject {
     int clipDepth = 0;
     std::shared_ptr<TimelinePlayer> sprite;  // a placed sprite's own timeline
     ButtonState buttonState = ButtonState::up;
+    std::string name;  // the instance name actions target a sprite by
+    // A button's: per record, the sprite it shows in the current state (else null).
+    std::vector<std::shared_ptr<TimelinePlayer>> stateSprites;
 };
+
+// Whether a button record is shown in the state.
+bool shownIn(const ButtonRecord& record, ButtonState state);
 
 // What frames ask for beyond the display list, collected while timelines advance and
 // carried out afterwards in order.
@@ -44,8 +50,16 @@ public:
     // loops: sprites start over after their last frame; the root stops there.
     // nesting: how many sprites hold this one; sprites nested deeper than kMaxNesting
     // (a sprite that places itself) are not made.
-    TimelinePlayer(const Movie& movie, const Timeline& timeline, bool loops, int nesting = 0);
+    // instances: the count of sprite timelines alive in the movie, shared by all of them.
+    TimelinePlayer(const Movie& movie, const Timeline& timeline, bool loops, int nesting = 0,
+                   std::shared_ptr<size_t> instances = nullptr);
+    ~TimelinePlayer();
+    TimelinePlayer(const TimelinePlayer&) = delete;
+    TimelinePlayer& operator=(const TimelinePlayer&) = delete;
     static constexpr int kMaxNesting = 32;
+    // Sprite timelines alive at once at most: sprites that place each other twice over
+    // would otherwise double with each level.
+    static constexpr size_t kMaxInstances = 10000;
 
     // Shows frame 0 (its tags and actions); a timeline starts playing.
     void start(FrameEvents& events);
@@ -54,6 +68,9 @@ public:
     void tick(FrameEvents& events);
     // Shows frame `index` (0-based; clamped to the timeline) and queues its actions.
     void gotoFrame(int index, FrameEvents& events);
+    // Shows a placed button in a state: the sprites the state shows start from their
+    // first frame, unless the state before showed them too (they play on).
+    void setButtonState(DisplayObject& button, ButtonState state, FrameEvents& events);
     // -1 when no frame has that label (labels compare without letter case).
     int labelFrame(const std::string& label) const;
 
@@ -67,11 +84,13 @@ public:
 private:
     void applyFrame(int index, FrameEvents& events, bool withActions);
     void place(const PlaceObject& p, FrameEvents& events);
+    std::shared_ptr<TimelinePlayer> startSprite(uint16_t id, FrameEvents& events);
 
     const Movie& movie_;
     const Timeline& timeline_;
     bool loops_;
     int nesting_;
+    std::shared_ptr<size_t> instances_;
     int frame_ = -1;
     bool playing_ = true;
     bool placedThisTick_ = false;

@@ -341,6 +341,7 @@ public:
     void showAgain() override;
     void setClipRect(std::optional<RectF> clip) override;
     void setAntialias(bool on) override;
+    bool antialias() const override { return antialias_; }
     void fillRect(const RectF& rect, Colour colour, BlendMode blend) override;
     void eraseRect(const RectF& rect, Colour colour) override;
     void frameRect(const RectF& rect, Colour colour, BlendMode blend) override;
