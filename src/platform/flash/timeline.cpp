@@ -125,7 +125,7 @@ void TimelinePlayer::place(const PlaceObject& p, FrameEvents& events) {
         const bool keepPlacement = p.move;
         const DisplayObject previous = keepPlacement ? DisplayObject{object.characterId, object.matrix,
                                                                      object.colourTransform, object.ratio,
-                                                                     object.clipDepth, nullptr, ButtonState::up, object.name}
+                                                                     object.clipDepth, nullptr, ButtonState::up, object.name, {}}
                                                      : DisplayObject{};
         object = DisplayObject{};
         if (keepPlacement) {
