@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "data/images.h"
-#include "platform/canvas.h"
+#include "null_canvas.h"
 #include "render/frame.h"
 #include "render/text.h"
 
@@ -23,40 +23,14 @@ namespace {
 
 using namespace tessaly;
 
-class CheckingCanvas : public Canvas {
+// Records where each glyph quad starts; everything else is dropped.
+class CheckingCanvas : public NullCanvas {
 public:
-    TextureId createTexture(const PixelData&, std::optional<Colour>, const uint8_t*) override { return ++lastTexture_; }
-    void releaseTexture(TextureId) override {}
-    TargetId addRenderTargets(int, int, int, bool) override { return -1; }
-    TextureId targetTexture(TargetId) const override { return 0; }
-    void renderOnTarget(TargetId, Colour, bool, const std::function<void()>& draw) override {
-        if (draw) draw();
-    }
-    void renderDevice(Colour, bool, const std::function<void()>& draw) override {
-        if (draw) draw();
-    }
-    bool present() override { return true; }
-    void setClipRect(std::optional<RectF>) override {}
-    void setAntialias(bool on) override { smooth = on; }
-    bool antialias() const override { return smooth; }
-    bool smooth = true;
-    void fillRect(const RectF&, Colour, BlendMode) override {}
-    void eraseRect(const RectF&, Colour) override {}
-    void frameRect(const RectF&, Colour, BlendMode) override {}
-    void fillQuad(const PointF (&)[4], const Colour (&)[4], BlendMode) override {}
-    void line(PointF, PointF, Colour, Colour, BlendMode) override {}
-    void antialiasedLine(PointF, PointF, Colour, Colour, BlendMode) override {}
-    void drawImage(TextureId, float, float, Colour, BlendMode) override {}
-    void drawImageStretched(TextureId, const RectF&, Colour, BlendMode) override {}
     void mapImage(TextureId, const PointF (&p)[4], const Colour (&)[4], const PointF (&)[4], BlendMode) override {
         quadLefts.push_back(p[0].x);
     }
-    std::vector<uint8_t> readPixels(TargetId, int, int, int, int) override { return {}; }
 
     std::vector<float> quadLefts;
-
-private:
-    TextureId lastTexture_ = 0;
 };
 
 struct Input {
