@@ -2,6 +2,7 @@
 // reading: a true condition is dropped, a false one makes the reader skip what it
 // governs.
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -101,13 +102,6 @@ private:
     bool ended_ = false;
 };
 
-// Characters up to and including the next ")", without braces.
-std::string readRaw(Source& source) {
-    std::string c;
-    if (!source.atEnd()) source.cursor().appendThroughClose(c);
-    return c;
-}
-
 enum class Outcome { deliver, skippedBlock, skipStatement };
 
 // Whether reading the statement decides anything: a condition ("if..."), a timer, or
@@ -118,47 +112,133 @@ bool mayDecide(std::string_view statement) {
     return false;
 }
 
+// What a statement's text alone says about how it is decided.
+struct DecodedStatement {
+    std::string text;  // as read, braces and leading spaces left out
+    bool decides = false;
+    enum class Marker : unsigned char { none, c1, c2 } marker = Marker::none;
+    int markedCharacter = 0;   // c1's character index
+    bool negate = false;       // "ifnot..."
+    bool skippable = false;    // "if..." or "timer": false while a statement is skipped
+    const ConditionRow* condition = nullptr;
+    std::string arguments;     // lower-cased, for the condition's test
+};
+
+void decode(DecodedStatement& d) {
+    d.text.erase(0, d.text.find_first_not_of(' '));
+    d.decides = mayDecide(d.text);
+    if (!d.decides) return;
+    std::string l = toLower(d.text);
+    d.marker = startsWith(l, "c1") ? DecodedStatement::Marker::c1
+               : startsWith(l, "c2") ? DecodedStatement::Marker::c2
+                                     : DecodedStatement::Marker::none;
+    if (d.marker == DecodedStatement::Marker::c1) d.markedCharacter = toInt(argField(argumentsOf(l), 1));
+    d.negate = startsWith(l, "ifnot");
+    if (d.negate) l = "if" + l.substr(5);
+    d.skippable = startsWith(l, "if") || startsWith(l, "timer");
+    d.condition = findCondition(l);
+    if (d.condition) d.arguments = argumentsOf(l);
+}
+
+// Scripts that run every step read the same statements again and again. Decoding
+// depends on nothing but the line's text and the column the statement starts at, so
+// the decoded statements of short lines are remembered and found again by comparing
+// that text: an edited script simply misses. Statements that run over a line's end,
+// and queues, are decoded anew each time.
+class StatementMemo {
+public:
+    static constexpr size_t kMaxLineLength = 256;
+
+    const DecodedStatement& read(SourceCursor& cursor, DecodedStatement& scratch) {
+        const std::string* line = cursor.listLine();
+        if (!line || line->size() > kMaxLineLength) return readAndDecode(cursor, scratch);
+        const ReadPosition start = cursor.position();
+        Entry& entry = entries_[slotOf(cursor.lines(), start)];
+        if (entry.column == start.column && entry.line == *line) {
+            cursor.moveAfter(entry.stop, line->size());
+            return entry.decoded;
+        }
+        readAndDecode(cursor, scratch);
+        const ReadPosition end = cursor.position();
+        const bool oneLine = end.line == start.line || (end.line == start.line + 1 && end.column == 1);
+        if (!oneLine || scratch.text.empty() || scratch.text.back() != ')') return scratch;
+        entry.column = start.column;
+        entry.line = *line;
+        entry.stop = end.line == start.line ? static_cast<size_t>(end.column - 1) : line->size();
+        entry.decoded = std::move(scratch);
+        return entry.decoded;
+    }
+
+private:
+    struct Entry {
+        std::string line;
+        int column = 0;  // none yet
+        size_t stop = 0;
+        DecodedStatement decoded;
+    };
+
+    static const DecodedStatement& readAndDecode(SourceCursor& cursor, DecodedStatement& d) {
+        d = {};
+        if (!cursor.atEnd()) cursor.appendThroughClose(d.text);
+        if (!d.text.empty() && d.text.back() == ')') decode(d);
+        return d;
+    }
+    static size_t slotOf(const LineList* lines, ReadPosition p) {
+        const size_t h = reinterpret_cast<uintptr_t>(lines) / alignof(LineList) * 31u +
+                         static_cast<size_t>(p.line) * 7u + static_cast<size_t>(p.column);
+        return h % kSlots;
+    }
+
+    static constexpr size_t kSlots = 127;
+    std::array<Entry, kSlots> entries_;
+};
+
+// One memo a thread: it holds nothing but what the scripts' text already says.
+StatementMemo& statementMemo() {
+    thread_local StatementMemo memo;
+    return memo;
+}
+
 // Reads one statement and decides it. A true condition reads on (the loop); a false
 // one either skips its block here or asks the caller to skip its statement.
 Outcome readAndDecide(Engine& engine, Source& source, std::string& result) {
     ScriptState& s = engine.script;
+    DecodedStatement scratch;
     for (;;) {
         if (source.ended()) {
             result = kEndCommand;
             return Outcome::deliver;
         }
-        std::string c = readRaw(source);
-        if (c.empty() || c.back() != ')') {
+        if (source.atEnd()) {
             source.applyEndRule();
             result = kEndCommand;
             return Outcome::deliver;
         }
-        c.erase(0, c.find_first_not_of(' '));
-        if (!mayDecide(c)) {
-            result = std::move(c);
+        // The memo's entry stays put while it is used: conditions only look at the world.
+        const DecodedStatement& d = statementMemo().read(source.cursor(), scratch);
+        if (d.text.empty() || d.text.back() != ')') {
+            source.applyEndRule();
+            result = kEndCommand;
             return Outcome::deliver;
         }
-        std::string l = toLower(c);
-
-        if (startsWith(l, "c1")) s.scriptCharIndex = toInt(argField(argumentsOf(l), 1));
-        if (startsWith(l, "c2")) s.scriptCharIndex = -1;
-
-        bool negate = false;
-        if (startsWith(l, "ifnot")) {
-            negate = true;
-            l = "if" + l.substr(5);
+        if (!d.decides) {
+            result = d.text;
+            return Outcome::deliver;
         }
+        if (d.marker == DecodedStatement::Marker::c1) s.scriptCharIndex = d.markedCharacter;
+        if (d.marker == DecodedStatement::Marker::c2) s.scriptCharIndex = -1;
+
         bool truth = false, isFalse = false;
-        if (const ConditionRow* condition = findCondition(l)) {
+        if (d.condition) {
             isFalse = true;
-            if (condition->test(engine, argumentsOf(l))) truth = true, isFalse = false;
+            if (d.condition->test(engine, d.arguments)) truth = true, isFalse = false;
         }
-        if (negate) truth = !truth, isFalse = !isFalse;
-        if ((startsWith(l, "if") || startsWith(l, "timer")) && s.skipFlag) truth = false, isFalse = true;
+        if (d.negate) truth = !truth, isFalse = !isFalse;
+        if (d.skippable && s.skipFlag) truth = false, isFalse = true;
 
         if (truth) continue;
         if (!isFalse) {
-            result = std::move(c);
+            result = d.text;
             return Outcome::deliver;
         }
         source.skipSpaces();

@@ -83,6 +83,8 @@ bool ifKeyPressed(Engine& engine, const std::string& args) {
 }
 
 bool ifKeyDown(Engine& engine, const std::string& args) {
+    // A key-down waits only while its countdown runs: with none running, no key is down.
+    if (engine.script.keysCountingDown == 0) return false;
     KeyState* key = keyState(engine, args);
     if (!key || !key->pressed) return false;
     key->pressed = false;

@@ -57,12 +57,19 @@ public:
                 out.append(text, i, brace - i);
                 i = brace + 1;
             }
-            if (stop < text.size())
-                setColumn(static_cast<int>(stop) + 1);
-            else
-                nextLine();
+            moveAfter(stop, text.size());
             if (close != std::string::npos) return;
         }
+    }
+
+    // The line a list source reads from, or nullptr (a queue, or the end).
+    const std::string* listLine() const { return queue_ || atEnd() ? nullptr : &currentLine(); }
+    // Moves past the first `stop` characters of the current line of `lineSize`.
+    void moveAfter(size_t stop, size_t lineSize) {
+        if (stop < lineSize)
+            setColumn(static_cast<int>(stop) + 1);
+        else
+            nextLine();
     }
 
     bool isQueue() const { return queue_ != nullptr; }

@@ -59,6 +59,37 @@ TEST(FetchCommand, SkipsWhatFalseConditionsGovern) {
     }
 }
 
+// A list is read again and again (a loop, a function, the main script): the second
+// read of a line must decide as the first did, and see an edit of the line.
+TEST(FetchCommand, ListLinesReadAgainDecideAfresh) {
+    const SkipCase cases[] = {
+        {"true condition", "if_bool (door; true) speech (self; open) next (1)", {"door"},
+         {"speech (self; open)", "next (1)"}},
+        {"false condition", "if_bool (door; true) speech (self; open) next (1)", {}, {"next (1)"}},
+        {"ifnot enters a block", "ifnot_bool (door; true) {a (1) b (2)} c (3)", {}, {"a (1)", "b (2)", "c (3)"}},
+        {"nested blocks", "if_bool (a; true) {x (1) if_bool (b; true) {w (4)} v (5)} y (2)", {"a"},
+         {"x (1)", "v (5)", "y (2)"}},
+        {"unknown ifnot word counts as true", "ifnotthing (1) a (1)", {}, {"a (1)"}},
+        {"leading spaces removed, case kept", "   Speech (Self; Hi)", {}, {"Speech (Self; Hi)"}},
+    };
+    for (const SkipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine engine;
+        for (const std::string& name : c.setFlags) setFlag(engine, name, true);
+        engine.script.loop1List = {c.text};
+        EXPECT_EQ(readAll(engine, "ob2"), c.expected);
+        EXPECT_EQ(readAll(engine, "ob2"), c.expected);
+    }
+    Engine engine;
+    engine.script.loop1List = {"if_bool (door; true) a (1)", "b (2)"};
+    EXPECT_EQ(readAll(engine, "ob2"), (Commands{"b (2)"}));
+    setFlag(engine, "door", true);  // the world changed: the same text decides otherwise
+    EXPECT_EQ(readAll(engine, "ob2"), (Commands{"a (1)", "b (2)"}));
+    engine.script.loop1List[0][24] = '9';  // edited in place, same length
+    engine.script.loop1List[1] = "b (2";    // now runs on over the end
+    EXPECT_EQ(readAll(engine, "ob2"), (Commands{"a (9)"}));
+}
+
 TEST(FetchCommand, QueueItemsFormOneStreamAndAreConsumed) {
     Engine engine;
     engine.script.mainQueue = {"a (1) b (", "2)", "c (3)"};
@@ -217,8 +248,9 @@ TEST(Conditions, KeyNamesGiveTheirVirtualKeyCodes) {
 
 TEST(Conditions, TestsThatConsumeWhatTheyRead) {
     Engine engine = conditionWorld();
-    engine.script.keyStates[27].pressed = true;
+    engine.script.keyStates[27].pressed = true;  // a key-down, as the keyboard records it
     engine.script.keyStates[27].countdown = 7;
+    engine.script.keysCountingDown = 1;
     EXPECT_EQ(readQueued(engine, "if_keydown (esc) yes (1)"), Commands{"yes (1)"});
     EXPECT_EQ(engine.script.keyStates[27].countdown, -1);
     EXPECT_EQ(readQueued(engine, "if_keydown (esc) yes (1)"), Commands{});  // once per press
