@@ -1,9 +1,9 @@
 #include "sim/camera.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
-#include <vector>
 
 #include "script/interpreter.h"
 #include "world/text.h"
@@ -39,15 +39,23 @@ void scrollRoom(Rroom& room, int speed) {
 }
 
 // The rooms that scroll: current, open sub-room, taskbar, always-on overlay.
-std::vector<int> scrollingRooms(const Engine& engine) {
-    std::vector<int> rooms;
-    auto add = [&](int index) {
-        if (engine.rooms.valid(index)) rooms.push_back(index);
-    };
-    add(engine.currentRoom);
-    if (engine.schedule.subRoom.open) add(engine.schedule.subRoom.room);
-    if (engine.taskbarEnabled) add(engine.rooms.find(toLower(engine.header.taskbarRoomName)));
-    if (!engine.header.interfaceRoomName.empty()) add(engine.rooms.find(toLower(engine.header.interfaceRoomName)));
+// The rooms that scroll this step, in order; the header's room names are lower case.
+struct ScrollingRooms {
+    std::array<int, 4> rooms{};
+    size_t count = 0;
+    void add(const Engine& engine, int index) {
+        if (engine.rooms.valid(index)) rooms[count++] = index;
+    }
+    auto begin() const { return rooms.begin(); }
+    auto end() const { return rooms.begin() + static_cast<std::ptrdiff_t>(count); }
+};
+
+ScrollingRooms scrollingRooms(const Engine& engine) {
+    ScrollingRooms rooms;
+    rooms.add(engine, engine.currentRoom);
+    if (engine.schedule.subRoom.open) rooms.add(engine, engine.schedule.subRoom.room);
+    if (engine.taskbarEnabled) rooms.add(engine, engine.rooms.find(engine.header.taskbarRoomName));
+    if (!engine.header.interfaceRoomName.empty()) rooms.add(engine, engine.rooms.find(engine.header.interfaceRoomName));
     return rooms;
 }
 

@@ -609,6 +609,11 @@ void planPath(Engine& engine, PathScratch& scratch, int character, Point start) 
 }
 
 Point stepToward(Engine& engine, PathScratch& scratch, int character, Point cur) {
+    // A character standing on its goal does not move: no need to gather the room's others.
+    if (engine.characters.valid(character)) {
+        const Rroomchar& c = engine.characters[character];
+        if (cur.x == c.goalX && cur.y == c.goalY) return {};
+    }
     Point move;
     withRoom(engine, scratch, character,
              [&](Rroomchar& walker, const PathRoom& room) { move = stepToward(scratch, walker, cur, room); });
