@@ -198,7 +198,8 @@ void advanceColourFades(Engine& engine) {
         fadeRgb(room.light, room.lightTarget);
     }
     for (Rroom& room : engine.rooms)
-        for (Rroomobj& object : room.objects) fadeRgb(object.light, object.lightTarget);
+        for (Rroomobj& object : room.objects)
+            if (!(object.light == object.lightTarget)) fadeRgb(object.light, object.lightTarget);
 }
 
 void advanceCharacterMovement(Engine& engine) {

@@ -227,8 +227,10 @@ void runRoomEvents(Engine& engine) {
 void runFunctions(Engine& engine) {
     for (int slot = 1; slot <= engine.functions.size(); ++slot) {
         Rfunction& f = engine.functions[slot];
-        // Most slots are free or waiting: leave those without the call.
-        if (!f.name.empty() && !f.lines.empty() && f.waitTicks == 0) drainFunction(engine, slot);
+        // A free slot is passed by: its wait and read position are set afresh when a
+        // function takes it.
+        if (f.name.empty()) continue;
+        if (!f.lines.empty() && f.waitTicks == 0) drainFunction(engine, slot);
         countDown(f.waitTicks);
         if (f.yieldsToScenes && f.hasRun && holdsLoop2(engine)) engine.script.functionPositions[slot].rewind();
     }
