@@ -184,12 +184,14 @@ private:
         return d;
     }
     static size_t slotOf(const LineList* lines, ReadPosition p) {
-        const size_t h = reinterpret_cast<uintptr_t>(lines) / alignof(LineList) * 31u +
-                         static_cast<size_t>(p.line) * 7u + static_cast<size_t>(p.column);
-        return h % kSlots;
+        const uint64_t key = (uint64_t(reinterpret_cast<uintptr_t>(lines)) >> 4) ^ (uint64_t(uint32_t(p.line)) << 20) ^
+                             uint64_t(uint32_t(p.column));
+        return size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
     }
 
-    static constexpr size_t kSlots = 127;
+    // Enough for the statements a busy game reads every step.
+    static constexpr int kSlotBits = 9;
+    static constexpr size_t kSlots = size_t(1) << kSlotBits;
     std::array<Entry, kSlots> entries_;
 };
 

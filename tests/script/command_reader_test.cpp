@@ -88,6 +88,19 @@ TEST(FetchCommand, ListLinesReadAgainDecideAfresh) {
     engine.script.loop1List[0][24] = '9';  // edited in place, same length
     engine.script.loop1List[1] = "b (2";    // now runs on over the end
     EXPECT_EQ(readAll(engine, "ob2"), (Commands{"a (9)"}));
+
+    // More lines than are remembered: read twice, each decides as before.
+    Engine many;
+    Commands expected;
+    for (int i = 0; i < 600; ++i) {  // 800 commands: within what readAll reads
+        const std::string n = std::to_string(i);
+        many.script.loop1List.push_back("if_bool (f" + n + "; true) a (" + n + ") b (" + n + ")");
+        if (i % 3 == 0) setFlag(many, "f" + n, true);
+        if (i % 3 == 0) expected.push_back("a (" + n + ")");
+        expected.push_back("b (" + n + ")");
+    }
+    EXPECT_EQ(readAll(many, "ob2"), expected);
+    EXPECT_EQ(readAll(many, "ob2"), expected);
 }
 
 TEST(FetchCommand, QueueItemsFormOneStreamAndAreConsumed) {
