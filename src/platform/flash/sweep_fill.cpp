@@ -259,6 +259,7 @@ private:
         activeEdge(rightLower == v.next ? p : v.prev) = r;
         const Active::iterator rightIt = active_.insert(right, r);
         const Active::iterator leftIt = active_.insert(rightIt, l);
+        if (*rightIt != r || *leftIt != l) return false;  // an edge already there in their place
         if (filled(outside) && left != active_.end()) {
             const auto [leftPiece, rightPiece] = split((*left)->gap, p);
             (*left)->gap = {leftPiece, nullptr};
