@@ -1,6 +1,7 @@
 // Fills of generated outlines checked against a plain winding-number point test: the
 // covered area, and sample points covered exactly once where the rule fills and nowhere
-// else, under both rules; outlines that cross or touch go to the general tessellator.
+// else, under both rules; outlines that cross, or meet inside an edge, go to the general
+// tessellator.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -139,9 +140,13 @@ std::vector<Case> generatedShapes() {
         {"two thin triangles crossing far from their points", {{{0, 0}, {1, 0}, {100, 100}}, {{100, 0}, {101, 0}, {0, 100}}},
          false},
         {"a figure of eight", {{{0, 0}, {100, 100}, {100, 0}, {0, 100}}}, false},
-        {"squares touching at a corner", {box(0, 0, 50, 50), box(50, 50, 100, 100)}, false},
+        {"squares touching at a corner", {box(0, 0, 50, 50), box(50, 50, 100, 100)}, true},
+        {"one outline through the same point twice", {{{0, 0}, {50, 50}, {100, 0}, {100, 100}, {50, 50}, {0, 100}}}, true},
+        {"a hole touching its outline at a corner", {box(0, 0, 100, 100), {{0, 0}, {30, 50}, {50, 30}}}, true},
+        {"squares sharing a side, turning opposite ways", {box(0, 0, 50, 50), box(50, 0, 100, 50)}, true},
+        {"squares sharing a side, run the same way", {box(0, 0, 50, 50), box(50, 0, 100, 50, true)}, true},
         {"a corner on another square's side", {box(0, 0, 50, 50), {{50, 20}, {80, 0}, {80, 40}}}, false},
-        {"squares sharing a side", {box(0, 0, 50, 50), box(50, 0, 100, 50, true)}, false},
+        {"squares sharing part of a side", {box(0, 0, 50, 50), box(50, 10, 100, 80)}, false},
         {"a spike back along its own edge", {{{0, 0}, {100, 0}, {50, 0}, {50, 50}}}, false},
     };
     std::mt19937 random(7);

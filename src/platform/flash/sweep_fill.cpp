@@ -20,8 +20,14 @@ using Wide = __int128;
 
 struct Vertex {
     int64_t x = 0, y = 0;
-    int prev = 0, next = 0;  // neighbours along the contour
     Point original;
+};
+
+// Vertices are numbered in the order the sweep meets them; an edge runs from its upper
+// vertex down to its lower one; crossing it rightward adds `delta` to the winding
+// number (its contours running down it count 1 each, up it -1).
+struct Segment {
+    int upper = 0, lower = 0, delta = 0;
 };
 
 // The sweep meets points by y, then x: as if its line were tilted a hair, so a
@@ -53,24 +59,34 @@ struct Gap {
 };
 
 struct ActiveEdge {
-    int upper = 0, lower = 0;  // upper is met first
-    int winding = 0;           // of the gap to the right
+    int upper = 0, lower = 0;
+    int winding = 0;  // of the gap to the right
     Gap gap;
 };
 
 class Sweep {
 public:
-    Sweep(std::vector<Vertex> vertices, bool nonZero) : v_(std::move(vertices)), nonZero_(nonZero) {}
+    Sweep(std::vector<Vertex> vertices, std::vector<Segment> edges, bool nonZero)
+        : v_(std::move(vertices)), edges_(std::move(edges)), nonZero_(nonZero) {}
 
     std::optional<std::vector<Point>> run() {
-        std::vector<int> order(v_.size());
-        for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-        std::sort(order.begin(), order.end(), [&](int a, int b) { return before(v_[size_t(a)], v_[size_t(b)]); });
-        for (size_t i = 1; i < order.size(); ++i)
-            if (!before(v_[size_t(order[i - 1])], v_[size_t(order[i])])) return std::nullopt;  // a shared point
-        activeOf_.assign(v_.size(), nullptr);
-        for (int index : order)
-            if (!visit(index) || broken_) return std::nullopt;
+        // Edges by their upper vertex (they come sorted so) and by their lower one.
+        startsAt_.assign(v_.size() + 1, 0);
+        endsAt_.assign(v_.size() + 1, 0);
+        for (const Segment& e : edges_) {
+            ++startsAt_[size_t(e.upper) + 1];
+            ++endsAt_[size_t(e.lower) + 1];
+        }
+        for (size_t i = 0; i < v_.size(); ++i) {
+            startsAt_[i + 1] += startsAt_[i];
+            endsAt_[i + 1] += endsAt_[i];
+        }
+        activeOf_.assign(edges_.size(), nullptr);
+        ending_.assign(edges_.size(), 0);
+        std::vector<int> fill(endsAt_.begin(), endsAt_.end() - 1);
+        for (size_t i = 0; i < edges_.size(); ++i) ending_[size_t(fill[size_t(edges_[i].lower)]++)] = int(i);
+        for (int p = 0; p < static_cast<int>(v_.size()); ++p)
+            if (!visit(p) || broken_) return std::nullopt;
         return std::move(triangles_);
     }
 
@@ -101,11 +117,8 @@ private:
     }
 
     bool filled(int winding) const { return nonZero_ ? winding != 0 : (winding & 1) != 0; }
-    // Crossing an edge rightward adds 1 when its contour runs with the sweep there.
-    int step(int from, int to) const { return before(at(from), at(to)) ? 1 : -1; }
 
-    // Whether the two edges have any point in common besides an end they share as
-    // neighbours along a contour.
+    // Whether the two edges have any point in common besides an end they share.
     bool meet(const ActiveEdge& a, const ActiveEdge& b) const {
         const int ends[2][2] = {{a.upper, a.lower}, {b.upper, b.lower}};
         for (int i = 0; i < 2; ++i)
@@ -214,90 +227,97 @@ private:
         return {f, right};
     }
 
+    // The sweep meets a point: the edges ending there (next to each other among the
+    // active ones) leave, closing the gaps between them, and the edges starting there
+    // come in, opening gaps between them; the gaps on either side go on, split, or join.
     bool visit(int p) {
-        const Vertex& v = at(p);
-        const bool fromPrev = before(at(v.prev), v), fromNext = before(at(v.next), v);
-        if (fromPrev && fromNext) return end(p);
-        if (!fromPrev && !fromNext) return start(p);
-        return pass(p, fromPrev ? v.prev : p, fromPrev ? v.next : v.prev);
-    }
-
-    // Edges are known by the contour point they leave from.
-    ActiveEdge*& activeEdge(int from) { return activeOf_[size_t(from)]; }
-
-    // One edge ends at the point and the next goes on below it.
-    bool pass(int p, int endingFrom, int below) {
-        ActiveEdge* e = activeEdge(endingFrom);
-        if (!e) return false;
-        const Active::iterator it = active_.find(e);
-        if (it == active_.end()) return false;
-        const Active::iterator left = previous(it), right = std::next(it);
-        if (through(left, p) || through(right, p)) return false;
-        e->upper = p;
-        e->lower = below;
-        activeEdge(endingFrom == p ? at(p).prev : p) = e;
-        if (left != active_.end() && filled((*left)->winding)) add((*left)->gap, p, Side::right);
-        if (filled(e->winding)) add(e->gap, p, Side::left);
-        return !meet(left, it) && !meet(it, right);
-    }
-
-    // Two edges start at the point going downward.
-    bool start(int p) {
-        const Vertex& v = at(p);
-        const Active::iterator right = active_.upper_bound(Order::At{p});
-        const Active::iterator left = previous(right);
-        if (through(left, p)) return false;
-        const int turn = orient(v, at(v.prev), at(v.next));
-        if (turn == 0) return false;  // the two edges overlap
-        // The left one of the two runs to prev when next lies right of the line to prev.
-        const int leftLower = turn < 0 ? v.prev : v.next, rightLower = turn < 0 ? v.next : v.prev;
-        const int outside = left != active_.end() ? (*left)->winding : 0;
-        auto direction = [&](int lower) { return lower == v.next ? step(p, lower) : step(lower, p); };
-        ActiveEdge* l = &edges_.emplace_back(ActiveEdge{p, leftLower, outside + direction(leftLower), {}});
-        ActiveEdge* r = &edges_.emplace_back(ActiveEdge{p, rightLower, l->winding + direction(rightLower), {}});
-        activeEdge(leftLower == v.next ? p : v.prev) = l;
-        activeEdge(rightLower == v.next ? p : v.prev) = r;
-        const Active::iterator rightIt = active_.insert(right, r);
-        const Active::iterator leftIt = active_.insert(rightIt, l);
-        if (*rightIt != r || *leftIt != l) return false;  // an edge already there in their place
-        if (filled(outside) && left != active_.end()) {
-            const auto [leftPiece, rightPiece] = split((*left)->gap, p);
-            (*left)->gap = {leftPiece, nullptr};
-            r->gap = {rightPiece, nullptr};
+        const int ending = endsAt_[size_t(p) + 1] - endsAt_[size_t(p)];
+        Active::iterator left, right;
+        ActiveEdge* last = nullptr;  // the rightmost ending edge
+        if (ending > 0) {
+            ActiveEdge* any = activeOf_[size_t(ending_[size_t(endsAt_[size_t(p)])])];
+            Active::iterator first = any ? active_.find(any) : active_.end();
+            if (first == active_.end()) return false;
+            while (first != active_.begin() && (*std::prev(first))->lower == p) --first;
+            right = first;
+            for (int i = 0; i < ending; ++i, ++right)
+                if (right == active_.end() || (*right)->lower != p) return false;  // something runs between them
+            left = previous(first);
+            last = *std::prev(right);
+            for (auto it = first; *it != last; ++it)
+                if (filled((*it)->winding)) finish((*it)->gap, p);
+            active_.erase(first, right);
+        } else {
+            right = active_.upper_bound(Order::At{p});
+            left = previous(right);
         }
-        if (filled(l->winding)) l->gap = {startFunnel({p}, Side::left), nullptr};
-        return !meet(left, leftIt) && !meet(rightIt, right);
+        if (through(left, p) || through(right, p)) return false;
+        const int outside = left != active_.end() ? (*left)->winding : 0;
+        Gap* leftGap = left != active_.end() && filled(outside) ? &(*left)->gap : nullptr;
+
+        std::vector<ActiveEdge*> starting = startingEdges(p, outside);
+        if (starting.empty() && ending == 0) return true;  // all its edges cancelled out
+        if (starting.size() == 1 && starting[0] == nullptr) return false;  // two of them overlap
+        const int rightWinding = starting.empty() ? outside : starting.back()->winding;
+        if (last && last->winding != rightWinding) return false;
+        if (!last && rightWinding != outside) return false;
+
+        Gap rightGap;
+        if (last) {
+            if (leftGap) add(*leftGap, p, Side::right);
+            if (filled(last->winding)) add(last->gap, p, Side::left);
+            rightGap = last->gap;
+            if (starting.empty() && leftGap) leftGap->merged = rightGap.funnel;  // the two gaps join below
+        } else if (leftGap) {
+            const auto [leftPiece, rightPiece] = split(*leftGap, p);
+            *leftGap = {leftPiece, nullptr};
+            rightGap = {rightPiece, nullptr};
+        }
+        if (starting.empty()) return !meet(left, right);
+        for (size_t i = 0; i + 1 < starting.size(); ++i)
+            if (filled(starting[i]->winding)) starting[i]->gap = {startFunnel({p}, Side::left), nullptr};
+        starting.back()->gap = rightGap;
+        Active::iterator placed = right;
+        for (size_t i = starting.size(); i-- > 0;) {
+            placed = active_.insert(placed, starting[i]);
+            if (*placed != starting[i]) return false;  // an edge already there in its place
+        }
+        return !meet(left, placed) && !meet(std::prev(right), right);
     }
 
-    // Two edges end at the point.
-    bool end(int p) {
-        ActiveEdge *a = activeEdge(at(p).prev), *b = activeEdge(p);
-        if (!a || !b) return false;
-        Active::iterator first = active_.find(a), second = active_.find(b);
-        if (first == active_.end() || second == active_.end()) return false;
-        if (std::next(second) == first) std::swap(first, second);
-        if (std::next(first) != second) return false;  // something runs between them
-        const Active::iterator left = previous(first), right = std::next(second);
-        if (through(left, p) || through(right, p)) return false;
-        ActiveEdge &l = **first, &r = **second;
-        if (filled(l.winding)) finish(l.gap, p);
-        const int outside = left != active_.end() ? (*left)->winding : 0;
-        if (outside != r.winding) return false;
-        if (left != active_.end() && filled(outside)) {
-            Gap& g = (*left)->gap;
-            add(g, p, Side::right);
-            add(r.gap, p, Side::left);
-            g.merged = r.gap.funnel;
+    // The edges starting at the point, left to right, with the windings of the gaps right
+    // of them; a single nothing when two of them overlap.
+    std::vector<ActiveEdge*> startingEdges(int p, int outside) {
+        std::vector<int> indices;
+        for (int i = startsAt_[size_t(p)]; i < startsAt_[size_t(p) + 1]; ++i) indices.push_back(i);
+        auto turn = [&](int a, int b) { return orient(at(p), at(edges_[size_t(a)].lower), at(edges_[size_t(b)].lower)); };
+        std::sort(indices.begin(), indices.end(), [&](int a, int b) { return turn(a, b) < 0; });
+        for (size_t i = 0; i + 1 < indices.size(); ++i)
+            if (turn(indices[i], indices[i + 1]) == 0) return {nullptr};
+        std::vector<ActiveEdge*> starting;
+        int winding = outside;
+        for (int i : indices) {
+            const Segment& e = edges_[size_t(i)];
+            winding += e.delta;
+            ActiveEdge& edge = active(i);
+            edge = {e.upper, e.lower, winding, {}};
+            starting.push_back(&edge);
         }
-        active_.erase(first);
-        active_.erase(second);
-        return !meet(left, right);
+        return starting;
+    }
+    ActiveEdge& active(int edge) {
+        ActiveEdge*& slot = activeOf_[size_t(edge)];
+        if (!slot) slot = &pool_.emplace_back();
+        return *slot;
     }
 
     std::vector<Vertex> v_;
+    std::vector<Segment> edges_;  // sorted by upper vertex
     bool nonZero_;
+    std::vector<int> startsAt_, endsAt_;  // where each vertex's edges begin in edges_ and ending_
+    std::vector<int> ending_;             // edge indices by lower vertex
     Active active_{Order{this}};
-    std::deque<ActiveEdge> edges_;
+    std::deque<ActiveEdge> pool_;
     std::deque<Funnel> funnels_;
     std::vector<ActiveEdge*> activeOf_;
     std::vector<Point> triangles_;
@@ -313,29 +333,52 @@ std::optional<int64_t> onGrid(double value) {
 }  // namespace
 
 std::optional<std::vector<Point>> sweepTriangles(const std::vector<Contour>& contours, bool nonZero) {
-    std::vector<Vertex> vertices;
+    // The contours' points on the grid, zero-length edges dropped.
+    std::vector<Vertex> points;
+    std::vector<std::pair<size_t, size_t>> spans;
     for (const Contour& contour : contours) {
-        const size_t first = vertices.size();
+        const size_t first = points.size();
         for (const Point& p : contour) {
             const auto x = onGrid(p.x), y = onGrid(p.y);
             if (!x || !y) return std::nullopt;
-            if (vertices.size() > first && vertices.back().x == *x && vertices.back().y == *y) continue;
-            vertices.push_back({*x, *y, 0, 0, p});
+            if (points.size() == first || points.back().x != *x || points.back().y != *y) points.push_back({*x, *y, p});
         }
-        while (vertices.size() > first + 1 && vertices.back().x == vertices[first].x &&
-               vertices.back().y == vertices[first].y)
-            vertices.pop_back();
-        const size_t count = vertices.size() - first;
-        if (count < 3) {  // no area: no part in the fill
-            vertices.resize(first);
-            continue;
+        while (points.size() > first + 1 && points.back().x == points[first].x && points.back().y == points[first].y)
+            points.pop_back();
+        if (points.size() - first < 3) points.resize(first);  // no area: no part in the fill
+        else spans.emplace_back(first, points.size());
+    }
+    // The distinct points, numbered in the order the sweep meets them.
+    std::vector<int> order(points.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return before(points[size_t(a)], points[size_t(b)]); });
+    std::vector<Vertex> vertices;
+    std::vector<int> vertexOf(points.size());
+    for (int i : order) {
+        const Vertex& p = points[size_t(i)];
+        if (vertices.empty() || vertices.back().x != p.x || vertices.back().y != p.y) vertices.push_back(p);
+        vertexOf[size_t(i)] = static_cast<int>(vertices.size()) - 1;
+    }
+    // The edges, those between the same two points made one (a shared side of two
+    // contours turning opposite ways leaves nothing).
+    std::vector<Segment> edges;
+    for (const auto& [first, end] : spans)
+        for (size_t i = first; i < end; ++i) {
+            const int a = vertexOf[i], b = vertexOf[i + 1 < end ? i + 1 : first];
+            edges.push_back(a < b ? Segment{a, b, 1} : Segment{b, a, -1});
         }
-        for (size_t i = 0; i < count; ++i) {
-            vertices[first + i].prev = static_cast<int>(first + (i + count - 1) % count);
-            vertices[first + i].next = static_cast<int>(first + (i + 1) % count);
+    std::sort(edges.begin(), edges.end(),
+              [](const Segment& a, const Segment& b) { return a.upper != b.upper ? a.upper < b.upper : a.lower < b.lower; });
+    std::vector<Segment> merged;
+    for (const Segment& e : edges) {
+        if (!merged.empty() && merged.back().upper == e.upper && merged.back().lower == e.lower) {
+            merged.back().delta += e.delta;
+            if (merged.back().delta == 0) merged.pop_back();
+        } else {
+            merged.push_back(e);
         }
     }
-    return Sweep(std::move(vertices), nonZero).run();
+    return Sweep(std::move(vertices), std::move(merged), nonZero).run();
 }
 
 }  // namespace tessaly::swf
