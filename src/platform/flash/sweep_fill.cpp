@@ -232,6 +232,7 @@ private:
     // come in, opening gaps between them; the gaps on either side go on, split, or join.
     bool visit(int p) {
         const int ending = endsAt_[size_t(p) + 1] - endsAt_[size_t(p)];
+        if (ending == 0 && startsAt_[size_t(p)] == startsAt_[size_t(p) + 1]) return true;  // its edges cancelled out
         Active::iterator left, right;
         ActiveEdge* last = nullptr;  // the rightmost ending edge
         if (ending > 0) {
@@ -256,7 +257,6 @@ private:
         Gap* leftGap = left != active_.end() && filled(outside) ? &(*left)->gap : nullptr;
 
         std::vector<ActiveEdge*> starting = startingEdges(p, outside);
-        if (starting.empty() && ending == 0) return true;  // all its edges cancelled out
         if (starting.size() == 1 && starting[0] == nullptr) return false;  // two of them overlap
         const int rightWinding = starting.empty() ? outside : starting.back()->winding;
         if (last && last->winding != rightWinding) return false;
