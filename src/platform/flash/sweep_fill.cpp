@@ -256,8 +256,8 @@ private:
         const int outside = left != active_.end() ? (*left)->winding : 0;
         Gap* leftGap = left != active_.end() && filled(outside) ? &(*left)->gap : nullptr;
 
-        std::vector<ActiveEdge*> starting = startingEdges(p, outside);
-        if (starting.size() == 1 && starting[0] == nullptr) return false;  // two of them overlap
+        if (!startingEdges(p, outside)) return false;  // two of them overlap
+        const std::vector<ActiveEdge*>& starting = starting_;
         const int rightWinding = starting.empty() ? outside : starting.back()->winding;
         if (last && last->winding != rightWinding) return false;
         if (!last && rightWinding != outside) return false;
@@ -285,25 +285,26 @@ private:
         return !meet(left, placed) && !meet(std::prev(right), right);
     }
 
-    // The edges starting at the point, left to right, with the windings of the gaps right
-    // of them; a single nothing when two of them overlap.
-    std::vector<ActiveEdge*> startingEdges(int p, int outside) {
-        std::vector<int> indices;
+    // The edges starting at the point into starting_, left to right, with the windings of
+    // the gaps right of them; false when two of them overlap.
+    bool startingEdges(int p, int outside) {
+        std::vector<int>& indices = startingIndices_;
+        indices.clear();
         for (int i = startsAt_[size_t(p)]; i < startsAt_[size_t(p) + 1]; ++i) indices.push_back(i);
         auto turn = [&](int a, int b) { return orient(at(p), at(edges_[size_t(a)].lower), at(edges_[size_t(b)].lower)); };
         std::sort(indices.begin(), indices.end(), [&](int a, int b) { return turn(a, b) < 0; });
         for (size_t i = 0; i + 1 < indices.size(); ++i)
-            if (turn(indices[i], indices[i + 1]) == 0) return {nullptr};
-        std::vector<ActiveEdge*> starting;
+            if (turn(indices[i], indices[i + 1]) == 0) return false;
+        starting_.clear();
         int winding = outside;
         for (int i : indices) {
             const Segment& e = edges_[size_t(i)];
             winding += e.delta;
             ActiveEdge& edge = active(i);
             edge = {e.upper, e.lower, winding, {}};
-            starting.push_back(&edge);
+            starting_.push_back(&edge);
         }
-        return starting;
+        return true;
     }
     ActiveEdge& active(int edge) {
         ActiveEdge*& slot = activeOf_[size_t(edge)];
@@ -321,6 +322,8 @@ private:
     std::deque<Funnel> funnels_;
     std::vector<ActiveEdge*> activeOf_;
     std::vector<Point> triangles_;
+    std::vector<int> startingIndices_;     // working space of startingEdges
+    std::vector<ActiveEdge*> starting_;
     bool broken_ = false;  // a filled gap without a piece: never with outlines that pass the checks
 };
 
