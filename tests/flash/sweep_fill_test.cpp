@@ -2,6 +2,8 @@
 // covered area, and sample points covered exactly once where the rule fills and nowhere
 // else, under both rules; outlines that cross, or meet inside an edge, go to the general
 // tessellator.
+#include "platform/flash/sweep_fill.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 #include <string>
 
 #include "platform/flash/shape_mesh.h"
-#include "platform/flash/sweep_fill.h"
 #include "platform/impl/glu_tessellator.h"
 
 namespace tessaly::test {
@@ -24,7 +25,8 @@ double cross(Point o, Point a, Point b) { return (a.x - o.x) * (b.y - o.y) - (a.
 
 double area(const std::vector<Point>& triangles) {
     double sum = 0;
-    for (size_t i = 0; i + 2 < triangles.size(); i += 3) sum += std::abs(cross(triangles[i], triangles[i + 1], triangles[i + 2])) / 2;
+    for (size_t i = 0; i + 2 < triangles.size(); i += 3)
+        sum += std::abs(cross(triangles[i], triangles[i + 1], triangles[i + 2])) / 2;
     return sum;
 }
 
@@ -96,7 +98,10 @@ Contour degenerate(const Contour& in) {
     Contour c;
     for (size_t i = 0; i < in.size(); ++i) {
         const Point a = in[i], b = in[(i + 1) % in.size()];
-        c.insert(c.end(), {a, a, {a.x + (b.x - a.x) / 3, a.y + (b.y - a.y) / 3}, {a.x + (b.x - a.x) * 2 / 3, a.y + (b.y - a.y) * 2 / 3}});
+        c.insert(c.end(), {a,
+                           a,
+                           {a.x + (b.x - a.x) / 3, a.y + (b.y - a.y) / 3},
+                           {a.x + (b.x - a.x) * 2 / 3, a.y + (b.y - a.y) * 2 / 3}});
     }
     return c;
 }
@@ -105,7 +110,8 @@ Contour degenerate(const Contour& in) {
 Contour blob(std::mt19937& random, int points, double radius, Point centre, bool backwards) {
     Contour c;
     for (int i = 0; i < points; ++i) {
-        const double angle = 2 * M_PI * (backwards ? -i : i) / points, r = radius * (0.3 + 0.7 * double(random() % 1000) / 1000);
+        const double angle = 2 * M_PI * (backwards ? -i : i) / points,
+                     r = radius * (0.3 + 0.7 * double(random() % 1000) / 1000);
         c.push_back({centre.x + r * std::cos(angle), centre.y + r * std::sin(angle)});
     }
     return c;
@@ -128,20 +134,29 @@ std::vector<Case> generatedShapes() {
         {"three nested squares", {box(0, 0, 90, 90), box(10, 10, 80, 80, true), box(20, 20, 70, 70)}, true},
         {"spiral", {spiral(4, 90)}, true},
         {"comb", {comb(12)}, true},
-        {"zero-length edges and points in line", {degenerate(star(9, 100, 50)), degenerate(box(-20, -20, 20, 20))}, true},
-        {"separate stars", {star(7, 50, 20, {0, 0}), star(7, 50, 20, {120, 3}), star(7, 50, 20, {60, 110}, true)}, true},
+        {"zero-length edges and points in line",
+         {degenerate(star(9, 100, 50)), degenerate(box(-20, -20, 20, 20))},
+         true},
+        {"separate stars",
+         {star(7, 50, 20, {0, 0}), star(7, 50, 20, {120, 3}), star(7, 50, 20, {60, 110}, true)},
+         true},
         {"overlapping stars", {star(30, 100, 70, {0, 0}), star(30, 100, 70, {60, 10})}, false},
-        {"a star through itself", {[] {
+        {"a star through itself",
+         {[] {
              Contour c;
-             for (int i = 0; i < 7; ++i) c.push_back({100 * std::cos(6 * M_PI * i / 7), 100 * std::sin(6 * M_PI * i / 7)});
+             for (int i = 0; i < 7; ++i)
+                 c.push_back({100 * std::cos(6 * M_PI * i / 7), 100 * std::sin(6 * M_PI * i / 7)});
              return c;
          }()},
          false},
-        {"two thin triangles crossing far from their points", {{{0, 0}, {1, 0}, {100, 100}}, {{100, 0}, {101, 0}, {0, 100}}},
+        {"two thin triangles crossing far from their points",
+         {{{0, 0}, {1, 0}, {100, 100}}, {{100, 0}, {101, 0}, {0, 100}}},
          false},
         {"a figure of eight", {{{0, 0}, {100, 100}, {100, 0}, {0, 100}}}, false},
         {"squares touching at a corner", {box(0, 0, 50, 50), box(50, 50, 100, 100)}, true},
-        {"one outline through the same point twice", {{{0, 0}, {50, 50}, {100, 0}, {100, 100}, {50, 50}, {0, 100}}}, true},
+        {"one outline through the same point twice",
+         {{{0, 0}, {50, 50}, {100, 0}, {100, 100}, {50, 50}, {0, 100}}},
+         true},
         {"a hole touching its outline at a corner", {box(0, 0, 100, 100), {{0, 0}, {30, 50}, {50, 30}}}, true},
         {"squares sharing a side, turning opposite ways", {box(0, 0, 50, 50), box(50, 0, 100, 50)}, true},
         {"squares sharing a side, run the same way", {box(0, 0, 50, 50), box(50, 0, 100, 50, true)}, true},
@@ -152,7 +167,8 @@ std::vector<Case> generatedShapes() {
     std::mt19937 random(7);
     for (int i = 0; i < 12; ++i) {
         const int points = 20 + int(random() % 300);
-        std::vector<Contour> blobs = {blob(random, points, 1000, {0, 0}, i % 2), blob(random, points / 2, 250, {0, 0}, i % 3)};
+        std::vector<Contour> blobs = {blob(random, points, 1000, {0, 0}, i % 2),
+                                      blob(random, points / 2, 250, {0, 0}, i % 3)};
         if (i % 4 == 0) blobs.push_back(blob(random, points, 900, {2500, 300}, false));
         cases.push_back({"random blob " + std::to_string(i), blobs, true});
         // The same on whole twips: many points share a height, some may now touch.

@@ -150,7 +150,9 @@ private:
         if (orient(at(a), at(b), at(c)) == 0) return;
         triangles_.insert(triangles_.end(), {at(a).original, at(b).original, at(c).original});
     }
-    Funnel* startFunnel(std::vector<int> stack, Side side) { return &funnels_.emplace_back(Funnel{std::move(stack), side}); }
+    Funnel* startFunnel(std::vector<int> stack, Side side) {
+        return &funnels_.emplace_back(Funnel{std::move(stack), side});
+    }
     // The point continues one side of the piece: what it sees of that side's reflex chain,
     // or all of the other side's chain, is cut off in triangles.
     void add(Funnel& f, int p, Side side) {
@@ -291,7 +293,9 @@ private:
         std::vector<int>& indices = startingIndices_;
         indices.clear();
         for (int i = startsAt_[size_t(p)]; i < startsAt_[size_t(p) + 1]; ++i) indices.push_back(i);
-        auto turn = [&](int a, int b) { return orient(at(p), at(edges_[size_t(a)].lower), at(edges_[size_t(b)].lower)); };
+        auto turn = [&](int a, int b) {
+            return orient(at(p), at(edges_[size_t(a)].lower), at(edges_[size_t(b)].lower));
+        };
         std::sort(indices.begin(), indices.end(), [&](int a, int b) { return turn(a, b) < 0; });
         for (size_t i = 0; i + 1 < indices.size(); ++i)
             if (turn(indices[i], indices[i + 1]) == 0) return false;
@@ -322,7 +326,7 @@ private:
     std::deque<Funnel> funnels_;
     std::vector<ActiveEdge*> activeOf_;
     std::vector<Point> triangles_;
-    std::vector<int> startingIndices_;     // working space of startingEdges
+    std::vector<int> startingIndices_;  // working space of startingEdges
     std::vector<ActiveEdge*> starting_;
     bool broken_ = false;  // a filled gap without a piece: never with outlines that pass the checks
 };
@@ -348,8 +352,10 @@ std::optional<std::vector<Point>> sweepTriangles(const std::vector<Contour>& con
         }
         while (points.size() > first + 1 && points.back().x == points[first].x && points.back().y == points[first].y)
             points.pop_back();
-        if (points.size() - first < 3) points.resize(first);  // no area: no part in the fill
-        else spans.emplace_back(first, points.size());
+        if (points.size() - first < 3)
+            points.resize(first);  // no area: no part in the fill
+        else
+            spans.emplace_back(first, points.size());
     }
     // The distinct points, numbered in the order the sweep meets them.
     std::vector<int> order(points.size());
@@ -370,8 +376,9 @@ std::optional<std::vector<Point>> sweepTriangles(const std::vector<Contour>& con
             const int a = vertexOf[i], b = vertexOf[i + 1 < end ? i + 1 : first];
             edges.push_back(a < b ? Segment{a, b, 1} : Segment{b, a, -1});
         }
-    std::sort(edges.begin(), edges.end(),
-              [](const Segment& a, const Segment& b) { return a.upper != b.upper ? a.upper < b.upper : a.lower < b.lower; });
+    std::sort(edges.begin(), edges.end(), [](const Segment& a, const Segment& b) {
+        return a.upper != b.upper ? a.upper < b.upper : a.lower < b.lower;
+    });
     std::vector<Segment> merged;
     for (const Segment& e : edges) {
         if (!merged.empty() && merged.back().upper == e.upper && merged.back().lower == e.lower) {
