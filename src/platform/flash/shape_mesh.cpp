@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "platform/flash/sweep_fill.h"
+
 namespace tessaly::swf {
 
 namespace {
@@ -102,6 +104,9 @@ std::vector<double> slabCuts(const std::vector<Contour>& contours, size_t points
 }  // namespace
 
 std::vector<Point> fillTriangles(const std::vector<Contour>& contours, bool nonZero, Tessellator& tessellator) {
+    // Outlines that neither cross nor touch (most shapes) are filled by our own sweep, in
+    // n log n time; the general tessellator takes the rest.
+    if (std::optional<std::vector<Point>> swept = sweepTriangles(contours, nonZero)) return std::move(*swept);
     size_t points = 0;
     for (const Contour& c : contours) points += c.size();
     const std::vector<double> cuts = slabCuts(contours, points);

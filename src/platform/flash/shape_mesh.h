@@ -44,8 +44,9 @@ std::vector<Contour> fillContours(const Shape& shape, int fill, double tolerance
 // Triangles (three points each) paired into quads where one follows another across a
 // shared edge: about half as many pieces for a canvas to draw.
 std::vector<Point> pairTriangles(const std::vector<Point>& triangles);
-// The triangles filling the contours by the rule; a large fill is done in slabs (the
-// same area, found much faster).
+// The triangles filling the contours by the rule: by our own sweep when no two edges
+// cross (sweep_fill.h), else by the tessellator, a large fill in slabs (the same area,
+// found much faster).
 std::vector<Point> fillTriangles(const std::vector<Contour>& contours, bool nonZero, Tessellator& tessellator);
 ShapeMesh buildMesh(const Shape& shape, double tolerance, Tessellator& tessellator);
 // The shape a morph shows at ratio t (0 = start, 1 = end).
