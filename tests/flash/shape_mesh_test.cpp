@@ -99,7 +99,7 @@ TEST(FlashShapes, LargeFillsAreDoneInSlabsWithTheSameArea) {
         for (bool nonZero : {false, true}) {
             const std::vector<swf::Contour> contours = {ring(0, false), ring(1000, backwards)};
             CountingTessellator sliced, whole;
-            const double slabs = area(swf::fillTriangles(contours, nonZero, sliced));
+            const double slabs = area(swf::fillTriangles(contours, nonZero, sliced).value());
             const double once = area(whole.triangles(contours, nonZero));
             EXPECT_GT(sliced.runs, 3) << "cut into slabs";
             EXPECT_NEAR(slabs, once, once * 1e-9) << "backwards " << backwards << ", non-zero " << nonZero;
@@ -108,7 +108,11 @@ TEST(FlashShapes, LargeFillsAreDoneInSlabsWithTheSameArea) {
     swf::Contour zigzag;
     for (int i = 0; i < 1300; ++i) zigzag.push_back({i % 2 ? 1000.0 : 0.0, double(i)});
     CountingTessellator counted;
-    EXPECT_GT(area(swf::fillTriangles({zigzag}, false, counted)), 0);
+    EXPECT_GT(area(swf::fillTriangles({zigzag}, false, counted).value()), 0);
+    EXPECT_EQ(counted.runs, 1);
+    // Such a fill of too many points is refused before the tessellator runs for seconds.
+    for (int i = 1300; i <= int(swf::kMaxCrossingFillPoints); ++i) zigzag.push_back({i % 2 ? 1000.0 : 0.0, double(i)});
+    EXPECT_FALSE(swf::fillTriangles({zigzag}, false, counted));
     EXPECT_EQ(counted.runs, 1);
 }
 

@@ -188,7 +188,7 @@ TEST(FlashFills, GeneratedShapesAreFilledExactlyByTheirRule) {
             if (c.swept) {
                 EXPECT_EQ(swf::sweepTriangles(c.contours, nonZero).has_value(), *c.swept) << name;
             }
-            const std::vector<Point> triangles = swf::fillTriangles(c.contours, nonZero, *glu);
+            const std::vector<Point> triangles = swf::fillTriangles(c.contours, nonZero, *glu).value();
             const double expected = area(glu->triangles(c.contours, nonZero));
             EXPECT_NEAR(area(triangles), expected, expected * 1e-9) << name;
             double xMin = INFINITY, xMax = -INFINITY, yMin = INFINITY, yMax = -INFINITY;

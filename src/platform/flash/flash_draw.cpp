@@ -636,7 +636,10 @@ const ShapeMesh& FlashPlayer::meshFor(uint64_t owner, const Shape& shape, double
     if (found != meshes_.end()) return found->second;
     if (meshes_.size() >= kMaxMeshes) meshes_.clear();
     const double tolerance = kTolerancePixels / std::ldexp(1.0, level);
-    return meshes_.emplace(key, buildMesh(shape, tolerance, *setup_.tessellator)).first->second;
+    const ShapeMesh& mesh = meshes_.emplace(key, buildMesh(shape, tolerance, *setup_.tessellator)).first->second;
+    if (mesh.fillsLeftOut > 0)
+        logOnce("fill", "Flash movie " + name_ + ": a fill of crossing outlines with too many points is not drawn.");
+    return mesh;
 }
 
 void FlashPlayer::draw(Canvas& canvas, const RectF& rect) {

@@ -103,12 +103,14 @@ std::vector<double> slabCuts(const std::vector<Contour>& contours, size_t points
 
 }  // namespace
 
-std::vector<Point> fillTriangles(const std::vector<Contour>& contours, bool nonZero, Tessellator& tessellator) {
+std::optional<std::vector<Point>> fillTriangles(const std::vector<Contour>& contours, bool nonZero,
+                                                Tessellator& tessellator) {
     // Outlines that neither cross nor touch (most shapes) are filled by our own sweep, in
     // n log n time; the general tessellator takes the rest.
     if (std::optional<std::vector<Point>> swept = sweepTriangles(contours, nonZero)) return std::move(*swept);
     size_t points = 0;
     for (const Contour& c : contours) points += c.size();
+    if (points > kMaxCrossingFillPoints) return std::nullopt;
     const std::vector<double> cuts = slabCuts(contours, points);
     if (cuts.empty()) return tessellator.triangles(contours, nonZero);
     std::vector<Point> triangles;
@@ -218,7 +220,12 @@ ShapeMesh buildMesh(const Shape& shape, double tolerance, Tessellator& tessellat
     for (int fill = 1; fill <= static_cast<int>(shape.fills.size()); ++fill) {
         const std::vector<Contour> contours = fillContours(shape, fill, tolerance);
         if (contours.empty()) continue;
-        FillMesh f{fill, fillTriangles(contours, shape.nonZero, tessellator), {}};
+        std::optional<std::vector<Point>> triangles = fillTriangles(contours, shape.nonZero, tessellator);
+        if (!triangles) {
+            ++mesh.fillsLeftOut;
+            continue;
+        }
+        FillMesh f{fill, std::move(*triangles), {}};
         f.quads = pairTriangles(f.triangles);
         if (!f.triangles.empty()) mesh.fills.push_back(std::move(f));
     }

@@ -2,6 +2,7 @@
 // line style's edges as polylines, curves flattened to a tolerance.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "platform/flash/swf_types.h"
@@ -33,6 +34,7 @@ struct LineMesh {
 struct ShapeMesh {
     std::vector<FillMesh> fills;
     std::vector<LineMesh> lines;
+    int fillsLeftOut = 0;  // fills fillTriangles refused
 };
 
 // Appends the points after edge.from: the end, or the flattened curve; the largest
@@ -46,8 +48,11 @@ std::vector<Contour> fillContours(const Shape& shape, int fill, double tolerance
 std::vector<Point> pairTriangles(const std::vector<Point>& triangles);
 // The triangles filling the contours by the rule: by our own sweep when no two edges
 // cross (sweep_fill.h), else by the tessellator, a large fill in slabs (the same area,
-// found much faster).
-std::vector<Point> fillTriangles(const std::vector<Contour>& contours, bool nonZero, Tessellator& tessellator);
+// found much faster). The tessellator's time grows with the square of the points where
+// edges cross, so such a fill of more than kMaxCrossingFillPoints is refused (nullopt).
+constexpr size_t kMaxCrossingFillPoints = 8192;
+std::optional<std::vector<Point>> fillTriangles(const std::vector<Contour>& contours, bool nonZero,
+                                                Tessellator& tessellator);
 ShapeMesh buildMesh(const Shape& shape, double tolerance, Tessellator& tessellator);
 // The shape a morph shows at ratio t (0 = start, 1 = end).
 Shape morphAt(const MorphShape& morph, double t);
