@@ -715,12 +715,15 @@ void GlCanvas::showAgain() {
     gl_.Flush();
 }
 
+// The back buffer reaches the window as one quad of the copy program, flipped and
+// scaled into the letterbox: nearest texels at a whole scale, filtered otherwise. A
+// framebuffer blit would do the same, but software drivers build a pipeline of their
+// own for it, which delayed the first picture by tens of milliseconds.
 void GlCanvas::presentToWindow() {
     int width = 0, height = 0;
     output_.drawableSize(width, height);
     const PixelRect area = letterbox(width, height, backWidth_, backHeight_);
-    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, backFramebuffer_);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl_.Disable(GL_SCISSOR_TEST);
     gl_.Viewport(0, 0, width, height);
     // Bars beside or above the picture are black; a picture that fills the window
@@ -730,10 +733,23 @@ void GlCanvas::presentToWindow() {
         gl_.Clear(GL_COLOR_BUFFER_BIT);
     }
     const bool wholeScale = area.width % backWidth_ == 0 && area.height % backHeight_ == 0;
-    // The window's framebuffer has its bottom row first: flip while scaling.
-    const int bottom = height - area.y - area.height;
-    gl_.BlitFramebuffer(0, 0, backWidth_, backHeight_, area.x, bottom + area.height, area.x + area.width, bottom,
-                        GL_COLOR_BUFFER_BIT, wholeScale ? GL_NEAREST : GL_LINEAR);
+    const float x0 = float(area.x), y0 = float(area.y);
+    const float x1 = float(area.x + area.width), y1 = float(area.y + area.height);
+    const Colour white = 0xFFFFFFFF;
+    const std::array<Vertex, 6> quad{{{x0, y0, 0, 0, white},
+                                      {x1, y0, 1, 0, white},
+                                      {x1, y1, 1, 1, white},
+                                      {x0, y0, 0, 0, white},
+                                      {x1, y1, 1, 1, white},
+                                      {x0, y1, 0, 1, white}}};
+    applyProgram(Program::copy);
+    // The window has its bottom row first: a negative height turns the picture over.
+    gl_.Uniform2f(surfaceSizeUniforms_[Program::copy], float(width), float(-height));
+    applyBlend(BlendMode::opaque);
+    gl_.BindSampler(0, samplers_[wholeScale ? 0 : 1]);
+    gl_.BindTexture(GL_TEXTURE_2D, backTexture_);
+    gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof quad), quad.data(), GL_STREAM_DRAW);
+    gl_.DrawArrays(GL_TRIANGLES, 0, GLsizei(quad.size()));
 }
 
 void GlCanvas::setClipRect(std::optional<RectF> clip) {
