@@ -266,9 +266,9 @@ TEST(FlashGradientPages, GradientsShareATextureByOpacityFromTheSecondFrameOn) {
     for (uint16_t id : {1, 2, 3}) w.place(id, id);
     w.showFrame();
     w.end();
+    RecordingCanvas canvas;
     PlayerWithLog p;
     p.start(w.fws());
-    RecordingCanvas canvas;
     auto texturesDrawn = [&] {
         std::set<TextureId> drawn;
         for (const RecordingCanvas::Quad& q : canvas.quads) drawn.insert(q.texture);
@@ -287,6 +287,33 @@ TEST(FlashGradientPages, GradientsShareATextureByOpacityFromTheSecondFrameOn) {
     }
     p.player.stop();
     EXPECT_TRUE(canvas.live.empty());
+}
+
+// Drawn no larger than its picture, a gradient is sampled at the nearest texel (as good
+// to the eye, and cheaper); larger, it keeps the game's filtering.
+TEST(FlashGradientPages, OnlyGradientsShownLargerThanTheirPictureAreFiltered) {
+    SwfWriter w(kWidth, kHeight, 10);
+    // Radial squares of 32 and 640 pixels; a radial picture is 128 texels across.
+    w.shape(1, {radialFill(0xFF0000FF, 0x00FF00FF, 320.0 / 16384, 320, 320)}, {rectangle(0, 0, 32, 32)});
+    w.shape(2, {radialFill(0xFF0000FF, 0x00FF00FF, 6400.0 / 16384, 960, 320)}, {rectangle(32, 0, 32, 32)});
+    w.place(1, 1);
+    w.place(2, 2);
+    w.showFrame();
+    w.end();
+    RecordingCanvas canvas;  // outlives the movie, which releases its textures on it
+    PlayerWithLog p;
+    p.start(w.fws());
+    for (bool gameSmooths : {true, false}) {
+        canvas.smooth = gameSmooths;
+        for (int frame = 1; frame <= 2; ++frame) {
+            canvas.clear();
+            p.player.draw(canvas, {0, 0, kWidth, kHeight});
+            ASSERT_FALSE(canvas.quads.empty());
+            for (const RecordingCanvas::Quad& q : canvas.quads)
+                EXPECT_EQ(q.smooth, gameSmooths && q.x + q.width / 2 > 32) << "at x " << q.x << ", frame " << frame;
+            EXPECT_EQ(canvas.smooth, gameSmooths) << "the game's filtering again afterwards";
+        }
+    }
 }
 
 TEST_F(FlashDrawing, ASpriteInAButtonIsDrawn) {

@@ -370,7 +370,7 @@ struct FlashPlayer::Draw {
         }
         const FillTexture source = fillTexture(owner, mesh.fill, style);
         if (!source.id) return;
-        filtering(style.kind != FillKind::bitmap || style.smoothed);
+        filtering(style.kind == FillKind::bitmap ? style.smoothed : magnified(style, m));
         // Shape units to the fill's unit square (a bitmap's: the texture) through the
         // fill's own space.
         const Matrix inverse = style.matrix.inverse();
@@ -419,6 +419,17 @@ struct FlashPlayer::Draw {
         if (linear == filteringNow) return;
         canvas.setAntialias(linear);
         filteringNow = linear;
+    }
+
+    // Whether a gradient's square shows larger than its picture, so filtering shows: drawn
+    // no larger, neighbouring texels differ by a few steps of the ramp at most, and the
+    // nearest texel costs software GL a fraction of four filtered ones.
+    static bool magnified(const FillStyle& style, const Matrix& m) {
+        const Matrix toSurface = m * style.matrix;
+        const double across = std::hypot(toSurface.a, toSurface.b) * 32768;
+        const double down = std::hypot(toSurface.c, toSurface.d) * 32768;
+        if (style.kind == FillKind::linear) return !(across <= kLinearGradientWidth);
+        return !(std::max(across, down) <= kRadialGradientSize);
     }
 
     // A convex piece drawn as a fan of triangles, with the texture coordinates made from

@@ -9,9 +9,6 @@ namespace tessaly::swf {
 
 namespace {
 
-constexpr int kRadialSize = 128;
-constexpr int kLinearSize = 256;
-
 // The colour ramp of a gradient, 256 entries.
 std::array<Rgba, 256> gradientRamp(const std::vector<GradientStop>& stops) {
     std::array<Rgba, 256> ramp{};
@@ -44,19 +41,19 @@ GradientImage gradientImage(const FillStyle& fill) {
         image.opaque = image.opaque && c.a == 255;
     };
     if (fill.kind == FillKind::linear) {
-        image.width = kLinearSize;
+        image.width = kLinearGradientWidth;
         image.height = 1;
         for (const Rgba& c : ramp) push(c);
         return image;
     }
-    image.width = image.height = kRadialSize;
-    image.rgba.reserve(size_t(kRadialSize) * kRadialSize * 4);
-    const double centre = kRadialSize / 2.0;
+    image.width = image.height = kRadialGradientSize;
+    image.rgba.reserve(size_t(kRadialGradientSize) * kRadialGradientSize * 4);
+    const double centre = kRadialGradientSize / 2.0;
     // The focal point sits on the horizontal axis (-1 to 1 of the radius); ratio 0 is
     // there and ratio 255 on the circle, along each ray from it.
     const double focus = std::clamp(fill.focalPoint, -0.99, 0.99);
-    for (int y = 0; y < kRadialSize; ++y)
-        for (int x = 0; x < kRadialSize; ++x) {
+    for (int y = 0; y < kRadialGradientSize; ++y)
+        for (int x = 0; x < kRadialGradientSize; ++x) {
             const double px = (x + 0.5 - centre) / centre - focus, py = (y + 0.5 - centre) / centre;
             const double distance = std::hypot(px, py);
             double r = distance;

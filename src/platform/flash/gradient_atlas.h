@@ -14,6 +14,9 @@ namespace tessaly::swf {
 // A gradient's colours laid out for sampling over its square (-16384..16384 twips each
 // way in the gradient's own space, mapped to 0..1): a linear gradient is one row of 256
 // texels, a radial one a square picture with ratio 0 at its focus and 255 on its circle.
+constexpr int kLinearGradientWidth = 256;
+constexpr int kRadialGradientSize = 128;
+
 struct GradientImage {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;
