@@ -16,8 +16,10 @@ namespace {
 // Kept tessellations at most; past it the cache starts over (a morph played through
 // every ratio at many sizes must not grow without end).
 constexpr size_t kMaxMeshes = 4096;
-// Largest distance of a flattened curve from the true one, in surface pixels.
-constexpr double kTolerancePixels = 0.3;
+// Largest distance of a flattened curve from the true one, in surface pixels. Under half
+// a pixel, edges drawn without antialiasing look alike, and a third fewer triangles on a
+// small round shape than at 0.3 save software GL more than its filling costs.
+constexpr double kTolerancePixels = 0.5;
 constexpr PointF kNoCoords[4] = {};
 // Repeating bitmap fills: their textures are made about this wide and high from copies
 // of the bitmap, and a triangle is cut into at most this many pieces.
