@@ -736,6 +736,8 @@ void GlCanvas::presentToWindow() {
                         GL_COLOR_BUFFER_BIT, wholeScale ? GL_NEAREST : GL_LINEAR);
 }
 
+// The clip in force set again changes nothing: the open batch goes on, so pieces drawn
+// one by one under one clip (a Flash movie's shapes) stay one draw.
 void GlCanvas::setClipRect(std::optional<RectF> clip) {
     const auto same = [](const RectF& a, const RectF& b) {
         return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
