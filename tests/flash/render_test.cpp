@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "flash/flash_fixture.h"
 #include "platform/flash/device_font.h"
 #include "support/headless_window.h"
+#include "support/recording_canvas.h"
 
 namespace tessaly::test {
 namespace {
@@ -30,6 +32,10 @@ protected:
         return p.size() == 4 ? Rgba{p[0], p[1], p[2], p[3]} : Rgba{-1, -1, -1, -1};
     }
 };
+
+// A gradient met for the first time draws from a texture of its own; from the next frame
+// on, from the page it shares with the movie's other gradients.
+constexpr const char* kFrames[] = {"first frame", "second frame"};
 
 // A 64 x 48 stage, one pixel a twentieth of... one stage pixel per canvas pixel.
 std::vector<uint8_t> sampler() {
@@ -61,7 +67,6 @@ std::vector<uint8_t> sampler() {
 TEST_F(FlashDrawing, FillsMasksAndFadesShowAtTheirPlaces) {
     PlayerWithLog p;
     p.start(sampler());
-    draw(p.player, {0, 0, kWidth, kHeight});
     struct Probe {
         const char* what;
         int x, y;
@@ -82,8 +87,11 @@ TEST_F(FlashDrawing, FillsMasksAndFadesShowAtTheirPlaces) {
         {"the mask itself is not drawn", 52, 20, {0, 255, 0, 255}, 1},
         {"half-faded white over black", 24, 40, {128, 128, 128, 255}, 3},
     };
-    for (const Probe& probe : probes)
-        EXPECT_TRUE(near(pixel(probe.x, probe.y), probe.colour, 3, probe.tolerance)) << probe.what;
+    for (const char* frame : kFrames) {
+        draw(p.player, {0, 0, kWidth, kHeight});
+        for (const Probe& probe : probes)
+            EXPECT_TRUE(near(pixel(probe.x, probe.y), probe.colour, 3, probe.tolerance)) << probe.what << ", " << frame;
+    }
 }
 
 // A circle of radius r pixels around (x, y) from eight quadratic curves, in twips.
@@ -163,7 +171,6 @@ TEST_F(FlashDrawing, RepeatingBitmapsTileAndFocalGradientsCentreOnTheirFocus) {
     w.end();
     PlayerWithLog p;
     p.start(w.fws());
-    draw(p.player, {0, 0, kWidth, kHeight});
     struct Probe {
         const char* what;
         int x, y;
@@ -181,8 +188,11 @@ TEST_F(FlashDrawing, RepeatingBitmapsTileAndFocalGradientsCentreOnTheirFocus) {
         {"focal, at the centre", 48, 24, {109, 109, 109, 255}, 14},
         {"focal, past the circle", 33, 9, {255, 255, 255, 255}, 3},
     };
-    for (const Probe& probe : probes)
-        EXPECT_TRUE(near(pixel(probe.x, probe.y), probe.colour, 3, probe.tolerance)) << probe.what;
+    for (const char* frame : kFrames) {
+        draw(p.player, {0, 0, kWidth, kHeight});
+        for (const Probe& probe : probes)
+            EXPECT_TRUE(near(pixel(probe.x, probe.y), probe.colour, 3, probe.tolerance)) << probe.what << ", " << frame;
+    }
 }
 
 // An L of a white line 8 pixels wide: (10,10) right to (40,10), then down to (40,30).
@@ -223,8 +233,8 @@ TEST_F(FlashDrawing, LinesHaveTheirCapsAndJoins) {
 TEST_F(FlashDrawing, GradientsKeepTheirEndColoursBeyondTheirSquare) {
     SwfWriter w(kWidth, kHeight, 10);
     w.background(0x0000FF);
-    // Black to white over x 16..48 (a square of 32 pixels), the shape over all 64 x 16.
-    w.shape(1, {linearFill(0x000000FF, 0xFFFFFFFF, 640.0 / 32768, 640, 160)}, {rectangle(0, 0, 64, 16)});
+    // Black to yellow over x 16..48 (a square of 32 pixels), the shape over all 64 x 16.
+    w.shape(1, {linearFill(0x000000FF, 0xFFFF00FF, 640.0 / 32768, 640, 160)}, {rectangle(0, 0, 64, 16)});
     // Red to green over a circle of radius 8 around (32, 32), the shape over 0..64 x 20..44.
     w.shape(2, {radialFill(0xFF0000FF, 0x00FF00FF, 160.0 / 16384, 640, 640)}, {rectangle(0, 20, 64, 24)});
     w.place(1, 1);
@@ -233,13 +243,77 @@ TEST_F(FlashDrawing, GradientsKeepTheirEndColoursBeyondTheirSquare) {
     w.end();
     PlayerWithLog p;
     p.start(w.fws());
-    draw(p.player, {0, 0, kWidth, kHeight});
-    EXPECT_TRUE(near(pixel(4, 8), {0, 0, 0, 255}, 3, 4)) << "left of the square";
-    EXPECT_TRUE(near(pixel(32, 8), {128, 128, 128, 255}, 3, 12)) << "in the middle";
-    EXPECT_TRUE(near(pixel(60, 8), {255, 255, 255, 255}, 3, 4)) << "right of the square";
-    EXPECT_TRUE(near(pixel(32, 32), {255, 0, 0, 255}, 3, 40)) << "by the circle's centre";
-    EXPECT_TRUE(near(pixel(4, 22), {0, 255, 0, 255}, 3, 4)) << "far outside the circle";
-    EXPECT_TRUE(near(pixel(60, 42), {0, 255, 0, 255}, 3, 4)) << "far outside, the other corner";
+    for (const char* frame : kFrames) {
+        draw(p.player, {0, 0, kWidth, kHeight});
+        EXPECT_TRUE(near(pixel(4, 8), {0, 0, 0, 255}, 3, 4)) << "left of the square, " << frame;
+        EXPECT_TRUE(near(pixel(32, 8), {128, 128, 0, 255}, 3, 12)) << "in the middle, " << frame;
+        EXPECT_TRUE(near(pixel(60, 8), {255, 255, 0, 255}, 3, 4)) << "right of the square, " << frame;
+        EXPECT_TRUE(near(pixel(32, 32), {255, 0, 0, 255}, 3, 40)) << "by the circle's centre, " << frame;
+        EXPECT_TRUE(near(pixel(32, 21), {0, 255, 0, 255}, 3, 4)) << "above the circle, " << frame;
+        EXPECT_TRUE(near(pixel(4, 22), {0, 255, 0, 255}, 3, 4)) << "far outside the circle, " << frame;
+        EXPECT_TRUE(near(pixel(60, 42), {0, 255, 0, 255}, 3, 4)) << "far outside, the other corner, " << frame;
+    }
+}
+
+// Shapes with different gradients draw from one texture a frame (a texture switch per
+// shape costs software GL more than the shapes' pixels); translucent gradients from
+// another, so the opaque ones are not blended.
+TEST(FlashGradientPages, GradientsShareATextureByOpacityFromTheSecondFrameOn) {
+    SwfWriter w(kWidth, kHeight, 10);
+    w.shape(1, {linearFill(0x000000FF, 0xFFFF00FF, 640.0 / 32768, 320, 160)}, {rectangle(0, 0, 32, 16)});
+    w.shape(2, {radialFill(0xFF0000FF, 0x00FF00FF, 160.0 / 16384, 160, 480)}, {rectangle(0, 16, 16, 16)});
+    w.shape(3, {radialFill(0xFF000080, 0x00FF0080, 160.0 / 16384, 480, 480)}, {rectangle(16, 16, 16, 16)});
+    for (uint16_t id : {1, 2, 3}) w.place(id, id);
+    w.showFrame();
+    w.end();
+    RecordingCanvas canvas;
+    PlayerWithLog p;
+    p.start(w.fws());
+    auto texturesDrawn = [&] {
+        std::set<TextureId> drawn;
+        for (const RecordingCanvas::Quad& q : canvas.quads) drawn.insert(q.texture);
+        canvas.clear();
+        return drawn;
+    };
+    p.player.draw(canvas, {0, 0, kWidth, kHeight});
+    const std::set<TextureId> own = texturesDrawn();
+    EXPECT_EQ(own.size(), 3u) << "first frame: a texture each";
+    for (int frame = 2; frame <= 3; ++frame) {
+        p.player.draw(canvas, {0, 0, kWidth, kHeight});
+        const std::set<TextureId> shared = texturesDrawn();
+        EXPECT_EQ(shared.size(), 2u) << "frame " << frame << ": one page for the opaque gradients, one for the other";
+        for (TextureId id : own) EXPECT_TRUE(canvas.released.count(id)) << "a texture of its own, no longer drawn";
+        EXPECT_EQ(canvas.live.size(), 2u) << "frame " << frame << ": the pages alone, made once";
+    }
+    p.player.stop();
+    EXPECT_TRUE(canvas.live.empty());
+}
+
+// Drawn no larger than its picture, a gradient is sampled at the nearest texel (as good
+// to the eye, and cheaper); larger, it keeps the game's filtering.
+TEST(FlashGradientPages, OnlyGradientsShownLargerThanTheirPictureAreFiltered) {
+    SwfWriter w(kWidth, kHeight, 10);
+    // Radial squares of 32 and 640 pixels; a radial picture is 128 texels across.
+    w.shape(1, {radialFill(0xFF0000FF, 0x00FF00FF, 320.0 / 16384, 320, 320)}, {rectangle(0, 0, 32, 32)});
+    w.shape(2, {radialFill(0xFF0000FF, 0x00FF00FF, 6400.0 / 16384, 960, 320)}, {rectangle(32, 0, 32, 32)});
+    w.place(1, 1);
+    w.place(2, 2);
+    w.showFrame();
+    w.end();
+    RecordingCanvas canvas;  // outlives the movie, which releases its textures on it
+    PlayerWithLog p;
+    p.start(w.fws());
+    for (bool gameSmooths : {true, false}) {
+        canvas.smooth = gameSmooths;
+        for (int frame = 1; frame <= 2; ++frame) {
+            canvas.clear();
+            p.player.draw(canvas, {0, 0, kWidth, kHeight});
+            ASSERT_FALSE(canvas.quads.empty());
+            for (const RecordingCanvas::Quad& q : canvas.quads)
+                EXPECT_EQ(q.smooth, gameSmooths && q.x + q.width / 2 > 32) << "at x " << q.x << ", frame " << frame;
+            EXPECT_EQ(canvas.smooth, gameSmooths) << "the game's filtering again afterwards";
+        }
+    }
 }
 
 TEST_F(FlashDrawing, ASpriteInAButtonIsDrawn) {

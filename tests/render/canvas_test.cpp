@@ -355,6 +355,37 @@ TEST_F(CanvasTest, OnlyWhatOpaqueTilesCoverCompletelyIsLeftOut) {
     for (TextureId t : {solid, holed}) canvas().releaseTexture(t);
 }
 
+// An erase over the whole surface leaves out what was drawn on it before; what another
+// pass drew, and what is drawn after, still shows.
+TEST_F(CanvasTest, ErasingTheWholeSurfaceKeepsOtherPassesAndLaterDrawing) {
+    const TargetId target = canvas().addRenderTargets(1, 16, 16, true);
+    ASSERT_GE(target, 0);
+    struct Case {
+        const char* name;
+        std::optional<RectF> clip;  // of the erase
+        Rgba right;                 // pixel (50, 10), drawn red before the erase
+    };
+    const Case cases[] = {{"whole surface", std::nullopt, {0, 255, 0}}, {"left half", RectF{0, 0, 32, 48}, {255, 0, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        canvas().renderDevice(kBlack, true, [&] {
+            canvas().renderOnTarget(target, kBlack, true,
+                                    [&] { canvas().fillRect({0, 0, 16, 16}, kBlue, BlendMode::opaque); });
+            canvas().fillRect({0, 0, 64, 48}, kRed, BlendMode::opaque);
+            canvas().setClipRect(c.clip);
+            canvas().eraseRect({0, 0, 64, 48}, kGreen);
+            canvas().setClipRect(std::nullopt);
+            canvas().drawImage(canvas().targetTexture(target), 0, 0, kWhite, BlendMode::alpha);
+            canvas().fillRect({40, 40, 4, 4}, kWhite, BlendMode::opaque);
+        });
+        EXPECT_TRUE(nearRgb(pixel(2, 2), {0, 0, 255})) << "the target's pass";
+        EXPECT_TRUE(nearRgb(pixel(30, 30), {0, 255, 0})) << "erased";
+        EXPECT_TRUE(nearRgb(pixel(50, 10), c.right));
+        EXPECT_TRUE(nearRgb(pixel(41, 41), {255, 255, 255})) << "drawn after";
+        EXPECT_TRUE(nearRgb(pixel(45, 41), c.right)) << "beside what was drawn after";
+    }
+}
+
 TEST_F(CanvasTest, BadRequestsAreRefusedWithoutDrawing) {
     const uint8_t rgba[4] = {1, 2, 3, 4};
     EXPECT_EQ(canvas().createTexture({0, 1, rgba}), 0u);

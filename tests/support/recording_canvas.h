@@ -35,6 +35,7 @@ public:
         float u, v;  // the texture coordinates of the top-left corner
         Colour colour;
         TextureId texture;
+        bool smooth = true;  // the filtering in force
     };
 
     struct Texture {
@@ -93,7 +94,7 @@ public:
     void drawImageStretched(TextureId, const RectF&, Colour, BlendMode) override {}
     void mapImage(TextureId texture, const PointF (&p)[4], const Colour (&c)[4], const PointF (&t)[4],
                   BlendMode) override {
-        quads.push_back({p[0].x, p[0].y, p[2].x - p[0].x, p[2].y - p[0].y, t[0].x, t[0].y, c[0], texture});
+        quads.push_back({p[0].x, p[0].y, p[2].x - p[0].x, p[2].y - p[0].y, t[0].x, t[0].y, c[0], texture, smooth});
     }
     std::vector<uint8_t> readPixels(TargetId, int, int, int, int) override { return {}; }
 

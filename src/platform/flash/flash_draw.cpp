@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/flash/flash_player.h"
+#include "platform/flash/gradient_atlas.h"
 #include "platform/flash/mask_region.h"
 
 namespace tessaly {
@@ -15,10 +16,10 @@ namespace {
 // Kept tessellations at most; past it the cache starts over (a morph played through
 // every ratio at many sizes must not grow without end).
 constexpr size_t kMaxMeshes = 4096;
-// Largest distance of a flattened curve from the true one, in surface pixels.
-constexpr double kTolerancePixels = 0.3;
-constexpr int kRadialSize = 128;
-constexpr int kLinearSize = 256;
+// Largest distance of a flattened curve from the true one, in surface pixels. Under half
+// a pixel, edges drawn without antialiasing look alike, and a third fewer triangles on a
+// small round shape than at 0.3 save software GL more than its filling costs.
+constexpr double kTolerancePixels = 0.5;
 constexpr PointF kNoCoords[4] = {};
 // Repeating bitmap fills: their textures are made about this wide and high from copies
 // of the bitmap, and a triangle is cut into at most this many pieces.
@@ -59,56 +60,6 @@ std::optional<Rect> unite(std::optional<Rect> a, std::optional<Rect> b) {
 }
 
 bool contains(const Rect& r, Point p) { return p.x >= r.xMin && p.x <= r.xMax && p.y >= r.yMin && p.y <= r.yMax; }
-
-// The colour ramp of a gradient, 256 entries.
-std::array<Rgba, 256> gradientRamp(const std::vector<GradientStop>& stops) {
-    std::array<Rgba, 256> ramp{};
-    if (stops.empty()) return ramp;
-    for (int i = 0; i < 256; ++i) {
-        size_t next = 0;
-        while (next < stops.size() && stops[next].ratio < i) ++next;
-        if (next == 0) ramp[size_t(i)] = stops.front().colour;
-        else if (next == stops.size()) ramp[size_t(i)] = stops.back().colour;
-        else {
-            const GradientStop &a = stops[next - 1], &b = stops[next];
-            const double t = b.ratio == a.ratio ? 1.0 : double(i - a.ratio) / double(b.ratio - a.ratio);
-            auto mix = [t](uint8_t x, uint8_t y) { return static_cast<uint8_t>(std::lround(x + (y - x) * t)); };
-            ramp[size_t(i)] = {mix(a.colour.r, b.colour.r), mix(a.colour.g, b.colour.g), mix(a.colour.b, b.colour.b),
-                               mix(a.colour.a, b.colour.a)};
-        }
-    }
-    return ramp;
-}
-
-std::vector<uint8_t> gradientPixels(const FillStyle& fill, int& width, int& height) {
-    const std::array<Rgba, 256> ramp = gradientRamp(fill.stops);
-    std::vector<uint8_t> pixels;
-    auto push = [&](Rgba c) { pixels.insert(pixels.end(), {c.r, c.g, c.b, c.a}); };
-    if (fill.kind == FillKind::linear) {
-        width = kLinearSize;
-        height = 1;
-        for (const Rgba& c : ramp) push(c);
-        return pixels;
-    }
-    width = height = kRadialSize;
-    const double centre = kRadialSize / 2.0;
-    // The focal point sits on the horizontal axis (-1 to 1 of the radius); ratio 0 is
-    // there and ratio 255 on the circle, along each ray from it.
-    const double focus = std::clamp(fill.focalPoint, -0.99, 0.99);
-    for (int y = 0; y < kRadialSize; ++y)
-        for (int x = 0; x < kRadialSize; ++x) {
-            const double px = (x + 0.5 - centre) / centre - focus, py = (y + 0.5 - centre) / centre;
-            const double distance = std::hypot(px, py);
-            double r = distance;
-            if (focus != 0 && distance > 0) {
-                // How far the ray from the focus through the pixel runs to the circle.
-                const double along = focus * px / distance;
-                r = distance / (-along + std::sqrt(along * along - (focus * focus - 1)));
-            }
-            push(ramp[size_t(std::clamp(std::lround(r * 255), 0L, 255L))]);
-        }
-    return pixels;
-}
 
 // `across` x `down` copies of a bitmap side by side.
 std::vector<uint8_t> tiled(const Bitmap& bitmap, int across, int down) {
@@ -179,6 +130,19 @@ struct FlashPlayer::Draw {
     // bitmap fill holds while it draws.
     bool smooth = canvas.antialias();
     bool filteringNow = smooth;
+
+    // Where a fill's texture coordinates come from: its unit square (a bitmap's: the
+    // texture) scaled and moved into the texture. A gradient on a shared page is kept to
+    // its square by cutting the triangles that reach beyond it.
+    struct FillTexture {
+        TextureId id = 0;
+        double width = 1, height = 1;  // of a bitmap fill's texture, in texels
+        Point origin{0, 0}, scale{1, 1};
+        bool clampToSquare = false;
+        PointF at(Point unit) const {
+            return {toFloat(origin.x + unit.x * scale.x), toFloat(origin.y + unit.y * scale.y)};
+        }
+    };
 
     // While a mask is built, what its character would draw is collected here instead.
     std::vector<Contour>* collecting = nullptr;
@@ -406,15 +370,15 @@ struct FlashPlayer::Draw {
             }
             return;
         }
-        int width = 0, height = 0;
-        const TextureId texture = fillTexture(owner, mesh.fill, style, width, height);
-        if (!texture) return;
-        filtering(style.kind != FillKind::bitmap || style.smoothed);
-        // Shape units to texture coordinates through the fill's own space.
+        const FillTexture source = fillTexture(owner, mesh.fill, style);
+        if (!source.id) return;
+        filtering(style.kind == FillKind::bitmap ? style.smoothed : magnified(style, m));
+        // Shape units to the fill's unit square (a bitmap's: the texture) through the
+        // fill's own space.
         const Matrix inverse = style.matrix.inverse();
-        auto texPoint = [&](Point p) -> Point {
+        auto unitPoint = [&](Point p) -> Point {
             const Point g = inverse.apply(p);
-            if (style.kind == FillKind::bitmap) return {g.x / width, g.y / height};
+            if (style.kind == FillKind::bitmap) return {g.x / source.width, g.y / source.height};
             return {(g.x + 16384) / 32768, style.kind == FillKind::linear ? 0.5 : (g.y + 16384) / 32768};
         };
         const Colour tint = tintOf(cx);
@@ -423,21 +387,30 @@ struct FlashPlayer::Draw {
         if (quads) {
             for (size_t i = 0; i + 3 < mesh.quads.size(); i += 4) {
                 const Point* q = &mesh.quads[i];
-                const PointF points[4] = {toPointF(m.apply(q[0])), toPointF(m.apply(q[1])), toPointF(m.apply(q[2])),
-                                          toPointF(m.apply(q[3]))};
-                const PointF coords[4] = {toPointF(texPoint(q[0])), toPointF(texPoint(q[1])), toPointF(texPoint(q[2])),
-                                          toPointF(texPoint(q[3]))};
-                draw(points, tints, texture, coords);
+                const std::array<Point, 4> at = {m.apply(q[0]), m.apply(q[1]), m.apply(q[2]), m.apply(q[3])};
+                const std::array<Point, 4> unit = {unitPoint(q[0]), unitPoint(q[1]), unitPoint(q[2]), unitPoint(q[3])};
+                if (source.clampToSquare && !std::all_of(unit.begin(), unit.end(), insideSquare)) {
+                    clampedTriangle({at[0], at[1], at[2]}, {unit[0], unit[1], unit[2]}, source, tints);
+                    clampedTriangle({at[0], at[2], at[3]}, {unit[0], unit[2], unit[3]}, source, tints);
+                    continue;
+                }
+                const PointF points[4] = {toPointF(at[0]), toPointF(at[1]), toPointF(at[2]), toPointF(at[3])};
+                const PointF coords[4] = {source.at(unit[0]), source.at(unit[1]), source.at(unit[2]), source.at(unit[3])};
+                draw(points, tints, source.id, coords);
             }
             return;
         }
         for (size_t i = 0; i + 2 < t.size(); i += 3) {
             const std::array<Point, 3> at = {m.apply(t[i]), m.apply(t[i + 1]), m.apply(t[i + 2])};
-            const std::array<Point, 3> tex = {texPoint(t[i]), texPoint(t[i + 1]), texPoint(t[i + 2])};
-            if (repeating && repeatTiles(at, tex, texture, tints)) continue;
+            const std::array<Point, 3> unit = {unitPoint(t[i]), unitPoint(t[i + 1]), unitPoint(t[i + 2])};
+            if (repeating && repeatTiles(at, unit, source.id, tints)) continue;
+            if (source.clampToSquare && !std::all_of(unit.begin(), unit.end(), insideSquare)) {
+                clampedTriangle(at, unit, source, tints);
+                continue;
+            }
             const PointF points[4] = {toPointF(at[0]), toPointF(at[1]), toPointF(at[2]), toPointF(at[2])};
-            const PointF coords[4] = {toPointF(tex[0]), toPointF(tex[1]), toPointF(tex[2]), toPointF(tex[2])};
-            emit(points, tints, texture, coords);
+            const PointF coords[4] = {source.at(unit[0]), source.at(unit[1]), source.at(unit[2]), source.at(unit[2])};
+            emit(points, tints, source.id, coords);
         }
     }
 
@@ -448,6 +421,33 @@ struct FlashPlayer::Draw {
         if (linear == filteringNow) return;
         canvas.setAntialias(linear);
         filteringNow = linear;
+    }
+
+    // Whether a gradient's square shows larger than its picture, so filtering shows: drawn
+    // no larger, neighbouring texels differ by a few steps of the ramp at most, and the
+    // nearest texel costs software GL a fraction of four filtered ones.
+    static bool magnified(const FillStyle& style, const Matrix& m) {
+        const Matrix toSurface = m * style.matrix;
+        const double across = std::hypot(toSurface.a, toSurface.b) * 32768;
+        const double down = std::hypot(toSurface.c, toSurface.d) * 32768;
+        if (style.kind == FillKind::linear) return !(across <= kLinearGradientWidth);
+        return !(std::max(across, down) <= kRadialGradientSize);
+    }
+
+    // A convex piece drawn as a fan of triangles, with the texture coordinates made from
+    // each corner's `at`.
+    template <class CoordsOf>
+    void emitFan(const ClipPolygon& piece, CoordsOf coordsOf, TextureId texture, const Colour (&tints)[4]) {
+        for (size_t k = 1; k + 1 < piece.size(); ++k) {
+            const ClipVertex* corners[3] = {&piece[0], &piece[k], &piece[k + 1]};
+            PointF points[4], coords[4];
+            for (size_t c = 0; c < 4; ++c) {
+                const ClipVertex& v = *corners[std::min<size_t>(c, 2)];
+                points[c] = {toFloat(v.values[0]), toFloat(v.values[1])};
+                coords[c] = coordsOf(v.at);
+            }
+            emit(points, tints, texture, coords);
+        }
     }
 
     // A triangle of a repeating fill, cut where the texture repeats: each piece is drawn
@@ -465,45 +465,109 @@ struct FlashPlayer::Draw {
         for (size_t k = 0; k < 3; ++k) triangle[k] = {tex[k], {at[k].x, at[k].y}};
         for (double j = j0; j <= j1; ++j)
             for (double i = i0; i <= i1; ++i) {
-                const ClipPolygon piece = clipToRect(triangle, {i, i + 1, j, j + 1});
-                for (size_t k = 1; k + 1 < piece.size(); ++k) {
-                    const ClipVertex* corners[3] = {&piece[0], &piece[k], &piece[k + 1]};
-                    PointF points[4], coords[4];
-                    for (size_t c = 0; c < 4; ++c) {
-                        const ClipVertex& v = *corners[std::min<size_t>(c, 2)];
-                        points[c] = {toFloat(v.values[0]), toFloat(v.values[1])};
-                        coords[c] = {toFloat(v.at.x - i), toFloat(v.at.y - j)};
-                    }
-                    emit(points, tints, texture, coords);
-                }
+                const auto inTile = [i, j](Point p) { return PointF{toFloat(p.x - i), toFloat(p.y - j)}; };
+                emitFan(clipToRect(triangle, {i, i + 1, j, j + 1}), inTile, texture, tints);
             }
         return true;
     }
 
-    TextureId fillTexture(uint64_t owner, int fillIndex, const FillStyle& style, int& width, int& height) {
+    // A triangle of a gradient on a shared page that reaches beyond the gradient's
+    // square: cut along the square's sides, each piece outside takes the colours of the
+    // square's edge, as a texture of its own clamps to its edge.
+    void clampedTriangle(const std::array<Point, 3>& at, const std::array<Point, 3>& unit, const FillTexture& source,
+                         const Colour (&tints)[4]) {
+        constexpr double kFar = 1e300;
+        constexpr std::array<std::array<double, 2>, 3> kBands{{{-kFar, 0}, {0, 1}, {1, kFar}}};
+        const auto onSquare = [&](Point p) { return source.at({std::clamp(p.x, 0.0, 1.0), std::clamp(p.y, 0.0, 1.0)}); };
+        ClipPolygon triangle(3);
+        for (size_t k = 0; k < 3; ++k) triangle[k] = {{clampFar(unit[k].x), clampFar(unit[k].y)}, {at[k].x, at[k].y}};
+        for (const auto& v : kBands)
+            for (const auto& u : kBands) emitFan(clipToRect(triangle, {u[0], u[1], v[0], v[1]}), onSquare, source.id, tints);
+    }
+
+    // Far-off unit coordinates are brought within reach of the cutting; one that is not a
+    // number (a gradient squeezed flat) takes the gradient's outer end.
+    static double clampFar(double c) { return std::isnan(c) ? 2.0 : std::clamp(c, -1e200, 1e200); }
+
+    // Within the square, give or take a quarter of the finest texel (a linear gradient's
+    // 256th of the square): a picture's border on its page repeats its edge further.
+    static bool insideSquare(Point unit) {
+        constexpr double kSlack = 0.25 / 256;
+        return unit.x >= -kSlack && unit.x <= 1 + kSlack && unit.y >= -kSlack && unit.y <= 1 + kSlack;
+    }
+
+    FillTexture fillTexture(uint64_t owner, int fillIndex, const FillStyle& style) {
         if (style.kind == FillKind::bitmap) {
             const Bitmap* bitmap = movie.find<Bitmap>(style.bitmapId);
-            if (!bitmap) return 0;
+            if (!bitmap) return {};
             // A repeating fill's texture holds several copies of a small bitmap, so
             // fewer pieces are cut where it repeats.
             const int across = style.repeating ? std::clamp(kTiledTextureSize / std::max(bitmap->width, 1), 1, 64) : 1;
             const int down = style.repeating ? std::clamp(kTiledTextureSize / std::max(bitmap->height, 1), 1, 64) : 1;
-            width = bitmap->width * across;
-            height = bitmap->height * down;
+            const int width = bitmap->width * across, height = bitmap->height * down;
             const uint64_t key = uint64_t(3) << 56 | uint64_t(style.repeating) << 40 | style.bitmapId;
-            return texture(key, [&] { return tiled(*bitmap, across, down); }, width, height);
+            const TextureId id = texture(key, [&] { return tiled(*bitmap, across, down); }, width, height);
+            return {id, double(width), double(height)};
         }
-        int w = 0, h = 0;
         // Morph gradients change with the ratio; their key includes it through `owner`.
+        // They keep textures of their own: on a page, every ratio would take room.
         const uint64_t key = (owner ^ uint64_t(fillIndex) << 40) | uint64_t(1) << 63;
-        return texture(key, [&] { return gradientPixels(style, w, h); }, width, height, &w, &h);
+        const bool lasting = owner >> 56 != morphMesh;
+        const GradientAtlas::Spot* spot = lasting ? player.atlas_.find(key) : nullptr;
+        if (spot && spot->uploaded && player.pageTextures_[size_t(spot->page)].id) {
+            const FlashPlayer::PageTexture& page = player.pageTextures_[size_t(spot->page)];
+            const double width = GradientAtlas::kPageWidth, height = page.height;
+            return {page.id, 1, 1, {spot->x / width, spot->y / height}, {spot->width / width, spot->height / height}, true};
+        }
+        // A gradient met for the first time draws from a texture of its own this frame,
+        // and from its page once the page has gone up again.
+        GradientImage image;
+        int width = 0, height = 0;
+        auto make = [&] {
+            image = gradientImage(style);
+            width = image.width;
+            height = image.height;
+            return image.rgba;
+        };
+        const TextureId id = texture(key, make, 0, 0, &width, &height);
+        if (lasting && !image.rgba.empty()) player.atlas_.add(key, image);
+        return {id};
+    }
+
+    // Textures are kept on the canvas they were made on; drawing on another starts over.
+    void useCanvas() {
+        if (player.textureCanvas_ && player.textureCanvas_ != &canvas) player.releaseTextures();
+        player.textureCanvas_ = &canvas;
+    }
+
+    // Pages with gradients added since the last frame go up again, and the textures of
+    // their own that drew those gradients meanwhile are released.
+    void uploadGradientPages() {
+        useCanvas();
+        const std::vector<GradientAtlas::Page>& pages = player.atlas_.pages();
+        player.pageTextures_.resize(pages.size());
+        for (size_t i = 0; i < pages.size(); ++i) {
+            const GradientAtlas::Page& page = pages[i];
+            if (page.pending.empty()) continue;
+            FlashPlayer::PageTexture& uploaded = player.pageTextures_[i];
+            if (uploaded.id) canvas.releaseTexture(uploaded.id);
+            uploaded = {canvas.createTexture(PixelData{GradientAtlas::kPageWidth, page.height, page.rgba.data()}),
+                        page.height};
+            if (!uploaded.id) continue;
+            for (uint64_t key : page.pending) {
+                const auto own = player.textures_.find(key);
+                if (own == player.textures_.end()) continue;
+                canvas.releaseTexture(own->second);
+                player.textures_.erase(own);
+            }
+            player.atlas_.markUploaded(int(i));
+        }
     }
 
     template <class MakePixels>
     TextureId texture(uint64_t key, MakePixels make, int width, int height, int* madeWidth = nullptr,
                       int* madeHeight = nullptr) {
-        if (player.textureCanvas_ && player.textureCanvas_ != &canvas) player.releaseTextures();
-        player.textureCanvas_ = &canvas;
+        useCanvas();
         const auto found = player.textures_.find(key);
         if (found != player.textures_.end()) return found->second;
         const std::vector<uint8_t> pixels = make();
@@ -652,8 +716,10 @@ void FlashPlayer::draw(Canvas& canvas, const RectF& rect) {
     Rgba background = movie_->background;
     background.a = 255;
     canvas.setClipRect(rect);
-    canvas.fillRect(rect, toColour(background), BlendMode::opaque);
+    // Erased rather than filled: a clear costs a software rasteriser next to nothing.
+    canvas.eraseRect(rect, toColour(background));
     Draw drawing{*this, canvas, *movie_, rect};
+    drawing.uploadGradientPages();
     drawing.timeline(*root_, toSurface, ColourTransform{}, rect);
     drawing.filtering(true);  // the game's own again
     canvas.setClipRect(std::nullopt);

@@ -79,9 +79,14 @@ void FlashPlayer::stop() {
 }
 
 void FlashPlayer::releaseTextures() {
-    if (textureCanvas_)
+    if (textureCanvas_) {
         for (const auto& [key, texture] : textures_) textureCanvas_->releaseTexture(texture);
+        for (const PageTexture& page : pageTextures_)
+            if (page.id) textureCanvas_->releaseTexture(page.id);
+    }
     textures_.clear();
+    pageTextures_.clear();
+    atlas_.clear();
     textureCanvas_ = nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/flash.h"
 #include "platform/flash/device_font.h"
 #include "platform/flash/flash_sound.h"
+#include "platform/flash/gradient_atlas.h"
 #include "platform/flash/shape_mesh.h"
 #include "platform/flash/swf_movie.h"
 #include "platform/flash/timeline.h"
@@ -86,6 +87,13 @@ private:
     std::set<std::string> logged_;
     std::unordered_map<uint64_t, swf::ShapeMesh> meshes_;
     std::unordered_map<uint64_t, TextureId> textures_;
+    // Gradients kept side by side on pages, and the pages' textures as last uploaded.
+    struct PageTexture {
+        TextureId id = 0;
+        int height = 0;
+    };
+    swf::GradientAtlas atlas_;
+    std::vector<PageTexture> pageTextures_;
     Canvas* textureCanvas_ = nullptr;
     std::unique_ptr<swf::DeviceFont> deviceFont_;  // opened on the first text field
     std::optional<ButtonRef> pressed_, hovered_;

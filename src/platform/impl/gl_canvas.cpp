@@ -752,7 +752,13 @@ void GlCanvas::presentToWindow() {
     gl_.DrawArrays(GL_TRIANGLES, 0, GLsizei(quad.size()));
 }
 
+// The clip in force set again changes nothing: the open batch goes on, so pieces drawn
+// one by one under one clip (a Flash movie's shapes) stay one draw.
 void GlCanvas::setClipRect(std::optional<RectF> clip) {
+    const auto same = [](const RectF& a, const RectF& b) {
+        return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+    };
+    if (clip.has_value() == surface_.clip.has_value() && (!clip || same(*clip, *surface_.clip))) return;
     closeBatch();
     surface_.clip = clip;
     applyClip();
@@ -1108,6 +1114,12 @@ void GlCanvas::eraseRect(const RectF& rect, Colour colour) {
         area = {left, top, std::max(0.0f, right - left), std::max(0.0f, bottom - top)};
     }
     if (area.width <= 0 || area.height <= 0) return;
+    // Erasing the whole surface hides everything drawn on it before in this pass.
+    if (covers(edgesOf(area), RectF{0, 0, float(surface_.width), float(surface_.height)})) {
+        coverStartCommand_ = commands_.size();
+        coverStartVertex_ = vertices_.size();
+        dropHiddenCommands();
+    }
     const std::optional<RectF> saved = surface_.clip;
     surface_.clip = area;
     applyClip();
