@@ -31,7 +31,11 @@ public:
     }
 
     bool run() {
-        pacer_.start(session_.clock->microseconds());
+        // A headless clock moves a frame on before the first steps are counted, so its
+        // first frame runs the first step. A window's loop starts a frame's time in to do
+        // the same: what the start script shows reaches the screen a frame sooner.
+        const int64_t now = session_.clock->microseconds();
+        pacer_.start(session_.virtualClock ? now : now - kHeadlessFrameMicros);
         secondStart_ = session_.clock->microseconds();
         deadline_ = std::chrono::steady_clock::now();
         while (true) {
