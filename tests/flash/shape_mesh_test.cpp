@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "flash/flash_fixture.h"
+#include "platform/flash/mask_region.h"
 #include "platform/flash/shape_mesh.h"
 
 namespace tessaly::test {
@@ -114,6 +115,42 @@ TEST(FlashShapes, LargeFillsAreDoneInSlabsWithTheSameArea) {
     for (int i = 1300; i <= int(swf::kMaxCrossingFillPoints); ++i) zigzag.push_back({i % 2 ? 1000.0 : 0.0, double(i)});
     EXPECT_FALSE(swf::fillTriangles({zigzag}, false, counted));
     EXPECT_EQ(counted.runs, 1);
+}
+
+// A mask is the union of the pieces its character draws, which mostly share edges.
+TEST(FlashShapes, AMaskIsTheUnionOfItsPiecesUnlessTooCostly) {
+    auto areaInside = [](const swf::MaskRegion& region, double size) {
+        std::vector<swf::ClipPolygon> pieces;
+        region.clip({{{-1, -1}}, {{size + 1, -1}}, {{size + 1, size + 1}}, {{-1, size + 1}}}, pieces);
+        double sum = 0;
+        for (const swf::ClipPolygon& piece : pieces)
+            for (size_t i = 0; i < piece.size(); ++i) {
+                const Point &p = piece[i].at, &q = piece[(i + 1) % piece.size()].at;
+                sum += (p.x * q.y - q.x * p.y) / 2;
+            }
+        return std::abs(sum);
+    };
+    // A 40 x 40 grid of unit squares, some given twice: 1,600 in all.
+    std::vector<swf::Contour> grid;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            grid.push_back({{double(x), double(y)}, {x + 1.0, double(y)}, {x + 1.0, y + 1.0}, {double(x), y + 1.0}});
+            if ((x + y) % 7 == 0) grid.push_back(grid.back());
+        }
+    CountingTessellator counted;
+    const std::optional<swf::MaskRegion> whole = swf::MaskRegion::fromPolygons(grid, counted);
+    ASSERT_TRUE(whole);
+    EXPECT_NEAR(areaInside(*whole, 40), 1600, 1e-6);
+
+    // Squares each overlapping the next, past the points a crossing fill may have.
+    std::vector<swf::Contour> chain;
+    for (int i = 0; 4 * i <= int(swf::kMaxCrossingFillPoints); ++i)
+        chain.push_back({{i * 0.5, 0}, {i * 0.5 + 1, 0}, {i * 0.5 + 1, 1}, {i * 0.5, 1}});
+    EXPECT_FALSE(swf::MaskRegion::fromPolygons(chain, counted));
+    chain.resize(100);
+    const std::optional<swf::MaskRegion> shorter = swf::MaskRegion::fromPolygons(chain, counted);
+    ASSERT_TRUE(shorter);
+    EXPECT_NEAR(areaInside(*shorter, 60), 50.5, 1e-6);
 }
 
 TEST(FlashShapes, PairedTrianglesAreTheSameTrianglesInFewerPieces) {

@@ -195,7 +195,11 @@ struct FlashPlayer::Draw {
         collecting = &polygons;
         character(object.characterId, placed, cx, &object, clip);
         collecting = saved;
-        return MaskRegion::fromPolygons(polygons, *player.setup_.tessellator);
+        if (std::optional<MaskRegion> region = MaskRegion::fromPolygons(polygons, *player.setup_.tessellator))
+            return std::move(*region);
+        player.logOnce("mask", "Flash movie " + player.name_ +
+                                   ": a mask of crossing outlines with too many points hides what it masks.");
+        return {};
     }
 
     // Every piece drawn goes through here: collected while a mask is built, cut to the

@@ -81,7 +81,7 @@ ClipPolygon clipToRect(const ClipPolygon& polygon, const Rect& rect) {
     return piece;
 }
 
-MaskRegion MaskRegion::fromPolygons(const std::vector<Contour>& polygons, Tessellator& tessellator) {
+std::optional<MaskRegion> MaskRegion::fromPolygons(const std::vector<Contour>& polygons, Tessellator& tessellator) {
     MaskRegion region;
     std::vector<Contour> outlines;
     for (const Contour& polygon : polygons) {
@@ -96,8 +96,10 @@ MaskRegion MaskRegion::fromPolygons(const std::vector<Contour>& polygons, Tessel
     }
     if (outlines.empty()) return region;
     // All outlines turn the same way, so the non-zero rule fills their union.
-    const std::vector<Point> triangles = tessellator.triangles(outlines, true);
-    for (size_t i = 0; i + 2 < triangles.size(); i += 3) region.add(triangles[i], triangles[i + 1], triangles[i + 2]);
+    const std::optional<std::vector<Point>> triangles = fillTriangles(outlines, true, tessellator);
+    if (!triangles) return std::nullopt;
+    for (size_t i = 0; i + 2 < triangles->size(); i += 3)
+        region.add((*triangles)[i], (*triangles)[i + 1], (*triangles)[i + 2]);
     return region;
 }
 

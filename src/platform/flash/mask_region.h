@@ -25,8 +25,9 @@ ClipPolygon clipToRect(const ClipPolygon& polygon, const Rect& rect);
 class MaskRegion {
 public:
     // The union of the given convex polygons (they may overlap, as a mask's fills and
-    // lines do).
-    static MaskRegion fromPolygons(const std::vector<Contour>& polygons, Tessellator& tessellator);
+    // lines do); nullopt when fillTriangles refuses it (outlines that cross, with too
+    // many points to work out in time).
+    static std::optional<MaskRegion> fromPolygons(const std::vector<Contour>& polygons, Tessellator& tessellator);
 
     // Appends the pieces of the convex `polygon` that lie inside the region.
     void clip(const ClipPolygon& polygon, std::vector<ClipPolygon>& out) const;
