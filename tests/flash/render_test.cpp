@@ -289,6 +289,35 @@ TEST(FlashGradientPages, GradientsShareATextureByOpacityFromTheSecondFrameOn) {
     EXPECT_TRUE(canvas.live.empty());
 }
 
+// A morph gradient makes a texture for each ratio it is shown at; a long tween must not
+// keep them all.
+TEST(FlashGradientPages, MorphGradientTexturesAreBounded) {
+    constexpr int kFrames = 600;
+    SwfWriter w(kWidth, kHeight, 50);  // a frame a step
+    w.radialMorph(1, rectangle(0, 0, 32, 32), 0xFF0000FF, 0x0000FFFF, 0x00FF00FF);
+    w.place(1, 1);
+    for (int f = 0; f < kFrames; ++f) {
+        w.showRatio(1, uint16_t(f * 100));
+        w.showFrame();
+    }
+    w.end();
+    RecordingCanvas canvas;
+    PlayerWithLog p;
+    p.start(w.fws());
+    size_t most = 0;
+    for (int f = 0; f < kFrames; ++f) {
+        canvas.clear();
+        p.player.draw(canvas, {0, 0, kWidth, kHeight});
+        ASSERT_FALSE(canvas.quads.empty()) << "frame " << f;
+        most = std::max(most, canvas.live.size());
+        p.steps(1);
+    }
+    EXPECT_GT(most, 100u) << "a texture a ratio, for a while";
+    EXPECT_LE(most, 256u + 1u);
+    p.player.stop();
+    EXPECT_TRUE(canvas.live.empty());
+}
+
 // Drawn no larger than its picture, a gradient is sampled at the nearest texel (as good
 // to the eye, and cheaper); larger, it keeps the game's filtering.
 TEST(FlashGradientPages, OnlyGradientsShownLargerThanTheirPictureAreFiltered) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <tuple>
 
 #include <lzma.h>
 #include <zlib.h>
@@ -173,6 +174,55 @@ void SwfWriter::background(uint32_t rgb) {
     tag(9, w.data);
 }
 
+namespace {
+
+// SHAPE records: the style bits, each outline as a move with its styles and its edges,
+// the end record. With no style bits the styles are left out (a morph's end edges).
+void writeOutlines(BitWriter& w, const std::vector<ShapeOutline>& outlines, int styleBits) {
+    w.ubits(static_cast<uint32_t>(styleBits), 4);
+    w.ubits(static_cast<uint32_t>(styleBits), 4);
+    for (const ShapeOutline& o : outlines) {
+        // Style change: move, and fill0, fill1 and line where there are styles.
+        w.ubits(0, 1);
+        w.ubits(styleBits ? 0x0F : 0x01, 5);
+        const int moveBits = std::max(signedBits(o.startX), signedBits(o.startY));
+        w.ubits(moveBits, 5);
+        w.sbits(o.startX, moveBits);
+        w.sbits(o.startY, moveBits);
+        if (styleBits) {
+            w.ubits(o.fill0, styleBits);
+            w.ubits(o.fill1, styleBits);
+            w.ubits(o.line, styleBits);
+        }
+        int x = o.startX, y = o.startY;
+        for (const ShapeEdge& e : o.edges) {
+            w.ubits(1, 1);
+            if (e.control) {
+                const int cx = e.control->first - x, cy = e.control->second - y;
+                const int ax = e.x - e.control->first, ay = e.y - e.control->second;
+                const int bits = std::max({signedBits(cx), signedBits(cy), signedBits(ax), signedBits(ay), 2});
+                w.ubits(0, 1);
+                w.ubits(bits - 2, 4);
+                for (int v : {cx, cy, ax, ay}) w.sbits(v, bits);
+            } else {
+                const int dx = e.x - x, dy = e.y - y;
+                const int bits = std::max({signedBits(dx), signedBits(dy), 2});
+                w.ubits(1, 1);
+                w.ubits(bits - 2, 4);
+                w.ubits(1, 1);  // general line
+                w.sbits(dx, bits);
+                w.sbits(dy, bits);
+            }
+            x = e.x;
+            y = e.y;
+        }
+    }
+    w.ubits(0, 6);  // end of shape
+    w.align();
+}
+
+}  // namespace
+
 void SwfWriter::shape(uint16_t id, const std::vector<std::vector<uint8_t>>& fills,
                       const std::vector<ShapeOutline>& outlines, int shapeVersion, bool nonZero,
                       std::vector<std::pair<int, uint32_t>> lines, LineEnds ends) {
@@ -217,45 +267,7 @@ void SwfWriter::shape(uint16_t id, const std::vector<std::vector<uint8_t>>& fill
         }
         w.rgba(colour);
     }
-    const int fillBits = 4, lineBits = 4;
-    w.ubits(fillBits, 4);
-    w.ubits(lineBits, 4);
-    for (const ShapeOutline& o : outlines) {
-        // Style change: move, fill0, fill1, line.
-        w.ubits(0, 1);
-        w.ubits(0x0F, 5);
-        const int moveBits = std::max(signedBits(o.startX), signedBits(o.startY));
-        w.ubits(moveBits, 5);
-        w.sbits(o.startX, moveBits);
-        w.sbits(o.startY, moveBits);
-        w.ubits(o.fill0, fillBits);
-        w.ubits(o.fill1, fillBits);
-        w.ubits(o.line, lineBits);
-        int x = o.startX, y = o.startY;
-        for (const ShapeEdge& e : o.edges) {
-            w.ubits(1, 1);
-            if (e.control) {
-                const int cx = e.control->first - x, cy = e.control->second - y;
-                const int ax = e.x - e.control->first, ay = e.y - e.control->second;
-                const int bits = std::max({signedBits(cx), signedBits(cy), signedBits(ax), signedBits(ay), 2});
-                w.ubits(0, 1);
-                w.ubits(bits - 2, 4);
-                for (int v : {cx, cy, ax, ay}) w.sbits(v, bits);
-            } else {
-                const int dx = e.x - x, dy = e.y - y;
-                const int bits = std::max({signedBits(dx), signedBits(dy), 2});
-                w.ubits(1, 1);
-                w.ubits(bits - 2, 4);
-                w.ubits(1, 1);  // general line
-                w.sbits(dx, bits);
-                w.sbits(dy, bits);
-            }
-            x = e.x;
-            y = e.y;
-        }
-    }
-    w.ubits(0, 6);  // end of shape
-    w.align();
+    writeOutlines(w, outlines, 4);
     tag(shapeVersion == 4 ? 83 : shapeVersion == 3 ? 32 : shapeVersion == 2 ? 22 : 2, w.data);
 }
 
@@ -266,6 +278,46 @@ void SwfWriter::place(int depth, uint16_t id, int x, int y, int clipDepth) {
     w.u16(id);
     w.translate(x * 20, y * 20);
     if (clipDepth) w.u16(static_cast<uint16_t>(clipDepth));
+    tag(26, w.data);
+}
+
+void SwfWriter::radialMorph(uint16_t id, const ShapeOutline& outline, uint32_t startInner, uint32_t endInner,
+                            uint32_t outerRgba) {
+    const int xMin = outline.startX, yMin = outline.startY;
+    int xMax = xMin, yMax = yMin;
+    for (const ShapeEdge& e : outline.edges) {
+        xMax = std::max(xMax, e.x);
+        yMax = std::max(yMax, e.y);
+    }
+    BitWriter head, fills, end;
+    head.u16(id);
+    head.rect(xMin, xMax, yMin, yMax);
+    head.rect(xMin, xMax, yMin, yMax);
+    fills.u8(1);
+    fills.u8(0x12);
+    for (int side = 0; side < 2; ++side)
+        fills.matrix((xMax - xMin) / 32768.0, (yMax - yMin) / 32768.0, 0, 0, (xMin + xMax) / 2, (yMin + yMax) / 2);
+    fills.u8(2);
+    for (const auto& [start, finish, ratio] : {std::tuple{startInner, endInner, 0}, std::tuple{outerRgba, outerRgba, 255}}) {
+        fills.u8(static_cast<uint8_t>(ratio));
+        fills.rgba(start);
+        fills.u8(static_cast<uint8_t>(ratio));
+        fills.rgba(finish);
+    }
+    fills.u8(0);  // no line styles
+    writeOutlines(fills, {outline}, 4);
+    writeOutlines(end, {outline}, 0);
+    head.u32(static_cast<uint32_t>(fills.data.size()));  // to the end edges
+    head.bytes(fills.data);
+    head.bytes(end.data);
+    tag(46, head.data);
+}
+
+void SwfWriter::showRatio(int depth, uint16_t ratio) {
+    BitWriter w;
+    w.u8(0x01 | 0x10);
+    w.u16(static_cast<uint16_t>(depth));
+    w.u16(ratio);
     tag(26, w.data);
 }
 

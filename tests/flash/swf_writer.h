@@ -81,6 +81,12 @@ public:
                LineEnds ends = {});
     // PlaceObject2; translation in pixels.
     void place(int depth, uint16_t id, int x = 0, int y = 0, int clipDepth = 0);
+    // DefineMorphShape: one outline, the same at both ends, filled with a radial gradient
+    // whose centre colour goes from startInner to endInner.
+    void radialMorph(uint16_t id, const ShapeOutline& outline, uint32_t startInner, uint32_t endInner,
+                     uint32_t outerRgba);
+    // PlaceObject2 moving the object at `depth` to a morph ratio (0 to 65535).
+    void showRatio(int depth, uint16_t ratio);
     void placeScaled(int depth, uint16_t id, double scale, int x, int y);
     // PlaceObject2 with an instance name.
     void placeNamed(int depth, uint16_t id, const std::string& name);

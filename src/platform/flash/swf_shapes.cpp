@@ -269,6 +269,7 @@ void readMorphShape(BitReader& in, int morphVersion, MorphShape& morph) {
         morph.end.lines.push_back(b);
     }
     readShapeRecords(in, 3, morph.start, false);
+    in.align();  // the start edges' last byte may be partly used: the end edges start after it
     if (in.failed() || endAt < in.position()) return;
     in.skip(endAt - in.position());
     readShapeRecords(in, 3, morph.end, false);
