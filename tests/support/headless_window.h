@@ -1,6 +1,7 @@
 // The headless window a test program draws on, and pixel comparisons.
 #pragma once
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,10 +17,14 @@ using Rgba = std::array<int, 4>;
 struct SharedWindow {
     Window* window = nullptr;
     std::string reason;  // why no window could be made
+    SDL_Window* sdlWindow = nullptr;
+    SDL_GLContext context = nullptr;
 };
 
 // Made on first use and never closed: closing it unloads the GL driver, whose own
 // allocations would then show up as leaks of an unknown module. One size per program.
+// Its GL context is made current again on every use: a test that opened and closed a
+// window of its own in the same program left none current.
 inline SharedWindow& sharedHeadlessWindow(int width, int height) {
     static SharedWindow shared = [&] {
         SharedWindow made;
@@ -28,8 +33,12 @@ inline SharedWindow& sharedHeadlessWindow(int width, int height) {
         settings.backBufferWidth = width;
         settings.backBufferHeight = height;
         made.window = createWindow(settings, made.reason).release();
+        made.sdlWindow = SDL_GL_GetCurrentWindow();
+        made.context = SDL_GL_GetCurrentContext();
         return made;
     }();
+    if (shared.window && shared.context && SDL_GL_GetCurrentContext() != shared.context)
+        SDL_GL_MakeCurrent(shared.sdlWindow, shared.context);
     return shared;
 }
 
