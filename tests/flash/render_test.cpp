@@ -290,14 +290,14 @@ TEST(FlashGradientPages, GradientsShareATextureByOpacityFromTheSecondFrameOn) {
 }
 
 // A morph gradient makes a texture for each ratio it is shown at; a long tween must not
-// keep them all.
+// keep them all (at most 512 textures are kept).
 TEST(FlashGradientPages, MorphGradientTexturesAreBounded) {
-    constexpr int kFrames = 600;
+    constexpr int kFrames = 700;
     SwfWriter w(kWidth, kHeight, 50);  // a frame a step
     w.radialMorph(1, rectangle(0, 0, 32, 32), 0xFF0000FF, 0x0000FFFF, 0x00FF00FF);
     w.place(1, 1);
     for (int f = 0; f < kFrames; ++f) {
-        w.showRatio(1, uint16_t(f * 100));
+        w.showRatio(1, uint16_t(f * 90));
         w.showFrame();
     }
     w.end();
@@ -313,7 +313,7 @@ TEST(FlashGradientPages, MorphGradientTexturesAreBounded) {
         p.steps(1);
     }
     EXPECT_GT(most, 100u) << "a texture a ratio, for a while";
-    EXPECT_LE(most, 256u + 1u);
+    EXPECT_LE(most, 512u + 1u);
     p.player.stop();
     EXPECT_TRUE(canvas.live.empty());
 }

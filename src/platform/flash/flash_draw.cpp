@@ -16,9 +16,10 @@ namespace {
 // Kept tessellations at most; past it the cache starts over (a morph played through
 // every ratio at many sizes must not grow without end).
 constexpr size_t kMaxMeshes = 4096;
-// Likewise the textures of morph gradients, one for each ratio shown: past this many, all
-// the movie's textures are made again as they are drawn.
-constexpr size_t kMaxMorphTextures = 256;
+// Likewise the textures kept (a morph gradient makes one for each ratio it is shown at, and
+// gradients that find no room on a page keep their own): past this many, all the movie's
+// textures are made again as they are drawn.
+constexpr size_t kMaxTextures = 512;
 // Largest distance of a flattened curve from the true one, in surface pixels. Under half
 // a pixel, edges drawn without antialiasing look alike, and a third fewer triangles on a
 // small round shape than at 0.3 save software GL more than its filling costs.
@@ -536,10 +537,6 @@ struct FlashPlayer::Draw {
             height = image.height;
             return image.rgba;
         };
-        if (!lasting && !player.textures_.contains(key)) {
-            if (player.morphTextures_ >= kMaxMorphTextures) player.releaseTextures();
-            ++player.morphTextures_;
-        }
         const TextureId id = texture(key, make, 0, 0, &width, &height);
         if (lasting && !image.rgba.empty()) player.atlas_.add(key, image);
         return {id};
@@ -581,6 +578,10 @@ struct FlashPlayer::Draw {
         useCanvas();
         const auto found = player.textures_.find(key);
         if (found != player.textures_.end()) return found->second;
+        if (player.textures_.size() >= kMaxTextures) {
+            player.releaseTextures();
+            useCanvas();
+        }
         const std::vector<uint8_t> pixels = make();
         if (madeWidth) {
             width = *madeWidth;

@@ -85,7 +85,6 @@ void FlashPlayer::releaseTextures() {
             if (page.id) textureCanvas_->releaseTexture(page.id);
     }
     textures_.clear();
-    morphTextures_ = 0;
     pageTextures_.clear();
     atlas_.clear();
     textureCanvas_ = nullptr;

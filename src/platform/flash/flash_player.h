@@ -87,7 +87,6 @@ private:
     std::set<std::string> logged_;
     std::unordered_map<uint64_t, swf::ShapeMesh> meshes_;
     std::unordered_map<uint64_t, TextureId> textures_;
-    size_t morphTextures_ = 0;  // of textures_, those of morph gradients (one a ratio)
     // Gradients kept side by side on pages, and the pages' textures as last uploaded.
     struct PageTexture {
         TextureId id = 0;
