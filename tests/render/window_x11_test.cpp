@@ -22,6 +22,7 @@
 
 #include "platform/impl/output_area.h"
 #include "platform/window.h"
+#include "support/virtual_display.h"
 
 extern char** environ;
 
@@ -58,21 +59,12 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit 
     return done();
 }
 
-// An Xvfb of the given size on a free display number, optionally with openbox, which
-// honours full-screen requests; not ready when either program is missing.
+// An Xvfb of the given size, optionally with openbox, which honours full-screen
+// requests; not ready when either program is missing.
 class VirtualDisplay {
 public:
-    VirtualDisplay(const char* size, bool windowManager) {
-        if (const char* before = std::getenv("DISPLAY")) previous_ = before;
-        for (int n = 97; n < 140 && xvfb_ < 0; ++n) {
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (std::filesystem::exists(socket) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                continue;
-            const std::string display = ":" + std::to_string(n);
-            xvfb_ = spawn({"Xvfb", display, "-screen", "0", std::string(size) + "x24", "-nolisten", "tcp"});
-            if (xvfb_ < 0 || !waitFor([&] { return std::filesystem::exists(socket); })) return;
-            setenv("DISPLAY", display.c_str(), 1);
-        }
+    VirtualDisplay(const char* size, bool windowManager) : xvfb_(size) {
+        if (!xvfb_.ready()) return;
         x_ = XOpenDisplay(nullptr);
         if (!x_) return;
         if (windowManager) {
@@ -85,11 +77,6 @@ public:
     ~VirtualDisplay() {
         if (x_) XCloseDisplay(x_);
         stop(windowManager_);
-        stop(xvfb_);
-        if (previous_)
-            setenv("DISPLAY", previous_->c_str(), 1);
-        else
-            unsetenv("DISPLAY");
     }
     bool ready() const { return ready_; }
     Display* x() const { return x_; }
@@ -105,8 +92,8 @@ private:
         return items > 0;
     }
 
-    std::optional<std::string> previous_;
-    pid_t xvfb_ = -1, windowManager_ = -1;
+    test::VirtualDisplay xvfb_;
+    pid_t windowManager_ = -1;
     Display* x_ = nullptr;
     bool ready_ = false;
 };

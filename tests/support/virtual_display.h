@@ -2,60 +2,83 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <filesystem>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 extern char** environ;
 
 namespace tessaly::test {
 
-// An Xvfb of 1280 x 1024 on a free display number; not started when Xvfb is missing.
+// An Xvfb of the given size, made the DISPLAY until it ends; not ready when Xvfb is
+// missing. Xvfb picks a free display number itself and reports it (-displayfd), so tests
+// run at the same moment never share one.
 class VirtualDisplay {
 public:
-    VirtualDisplay() {
-        for (int n = 97; n < 140 && pid_ < 0; ++n) {
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (std::filesystem::exists(socket) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                continue;
-            const std::string display = ":" + std::to_string(n);
-            std::vector<std::string> args = {"Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-            if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-            posix_spawn_file_actions_destroy(&actions);
-            if (pid_ < 0) return;
-            for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (!std::filesystem::exists(socket)) return;
-            setenv("DISPLAY", display.c_str(), 1);
-            name_ = display;
-            ready_ = true;
-        }
+    explicit VirtualDisplay(const std::string& size = "1280x1024") {
+        if (const char* before = std::getenv("DISPLAY")) previous_ = before;
+        int report[2];
+        if (pipe2(report, O_CLOEXEC) != 0) return;
+        std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", size + "x24", "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, report[1], 3);
+        if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(report[1]);
+        const std::optional<std::string> number = pid_ > 0 ? readNumber(report[0]) : std::nullopt;
+        close(report[0]);
+        if (!number) return;
+        name_ = ":" + *number;
+        setenv("DISPLAY", name_.c_str(), 1);
+        ready_ = true;
     }
     ~VirtualDisplay() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (!ready_) return;
+        if (previous_)
+            setenv("DISPLAY", previous_->c_str(), 1);
+        else
+            unsetenv("DISPLAY");
     }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
     bool ready() const { return ready_; }
     const std::string& name() const { return name_; }
 
 private:
+    // The display number Xvfb writes once it accepts connections, within five seconds.
+    static std::optional<std::string> readNumber(int fd) {
+        std::string text;
+        char c = 0;
+        pollfd wait{fd, POLLIN, 0};
+        while (poll(&wait, 1, 5000) == 1 && read(fd, &c, 1) == 1) {
+            if (c == '\n') return text.empty() ? std::nullopt : std::optional(text);
+            if (c < '0' || c > '9' || text.size() > 6) return std::nullopt;
+            text += c;
+        }
+        return std::nullopt;
+    }
+
     pid_t pid_ = -1;
     bool ready_ = false;
     std::string name_;
+    std::optional<std::string> previous_;
 };
 
 }  // namespace tessaly::test
