@@ -7,13 +7,10 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
-#include <filesystem>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -24,26 +21,10 @@
 #include "platform/window.h"
 #include "support/virtual_display.h"
 
-extern char** environ;
-
 namespace tessaly {
 namespace {
 
 using namespace std::chrono_literals;
-
-pid_t spawn(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
 
 void stop(pid_t pid) {
     if (pid <= 0) return;
@@ -68,7 +49,7 @@ public:
         x_ = XOpenDisplay(nullptr);
         if (!x_) return;
         if (windowManager) {
-            windowManager_ = spawn({"openbox", "--sm-disable"});
+            windowManager_ = test::spawnQuietly({"openbox", "--sm-disable"});
             const Atom check = XInternAtom(x_, "_NET_SUPPORTING_WM_CHECK", False);
             if (windowManager_ < 0 || !waitFor([&] { return hasProperty(DefaultRootWindow(x_), check); })) return;
         }

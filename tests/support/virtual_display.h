@@ -17,6 +17,23 @@ extern char** environ;
 
 namespace tessaly::test {
 
+// Starts a program with its output thrown away; `reportFd`, when given, becomes its
+// descriptor 3. -1 when it cannot be started.
+inline pid_t spawnQuietly(std::vector<std::string> args, int reportFd = -1) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (reportFd >= 0) posix_spawn_file_actions_adddup2(&actions, reportFd, 3);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
 // An Xvfb of the given size, made the DISPLAY until it ends; not ready when Xvfb is
 // missing. Xvfb picks a free display number itself and reports it (-displayfd), so tests
 // run at the same moment never share one.
@@ -26,16 +43,7 @@ public:
         if (const char* before = std::getenv("DISPLAY")) previous_ = before;
         int report[2];
         if (pipe2(report, O_CLOEXEC) != 0) return;
-        std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", size + "x24", "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, report[1], 3);
-        if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        pid_ = spawnQuietly({"Xvfb", "-displayfd", "3", "-screen", "0", size + "x24", "-nolisten", "tcp"}, report[1]);
         close(report[1]);
         const std::optional<std::string> number = pid_ > 0 ? readNumber(report[0]) : std::nullopt;
         close(report[0]);
