@@ -118,6 +118,30 @@ TEST(FlashTimeline, SpritesThatPlaceThemselvesTwiceStopAtTheInstanceLimit) {
     p.player.stop();  // and they all go
 }
 
+// Two sprites that each place themselves and then put the other in their place: few are
+// alive at once, but every level starts twice the sprites of the level below.
+TEST(FlashTimeline, SpritesThatReplaceEachOtherAtEveryLevelStopStarting) {
+    SwfWriter five(0, 0, 0), seven(0, 0, 0);
+    five.place(1, 5);
+    five.place(1, 7);
+    five.showFrame();
+    seven.place(1, 7);
+    seven.place(1, 5);
+    seven.showFrame();
+    SwfWriter w(100, 100, 50);
+    w.sprite(5, five, 1);
+    w.sprite(7, seven, 1);
+    w.place(1, 5);
+    w.showFrame();
+    w.end();
+    PlayerWithLog p;
+    p.start(w.fws());  // ends: without a limit it would start some 2^32 sprites
+    p.steps(2);
+    ASSERT_FALSE(p.log.empty());
+    EXPECT_NE(p.log.front().find("more sprites start at once than can be shown"), std::string::npos) << p.log.front();
+    EXPECT_EQ(p.log.size(), 1u) << "said once";
+}
+
 TEST(FlashTimeline, ASpriteThatPlacesItselfStopsNesting) {
     SwfWriter body(0, 0, 0);
     body.place(1, 5);

@@ -92,7 +92,9 @@ void TimelinePlayer::applyFrame(int index, FrameEvents& events, bool withActions
 
 std::shared_ptr<TimelinePlayer> TimelinePlayer::startSprite(uint16_t id, FrameEvents& events) {
     const Sprite* sprite = movie_.find<Sprite>(id);
-    if (!sprite || nesting_ >= kMaxNesting || *instances_ >= kMaxInstances) return nullptr;
+    if (!sprite || nesting_ >= kMaxNesting || *instances_ >= kMaxInstances || events.spriteStartsLeft == 0)
+        return nullptr;
+    --events.spriteStartsLeft;
     auto timeline = std::make_shared<TimelinePlayer>(movie_, sprite->timeline, true, nesting_ + 1, instances_);
     timeline->start(events);
     timeline->placedThisTick_ = true;

@@ -43,6 +43,10 @@ struct FrameEvents {
     std::vector<PendingActions> actions;
     std::vector<StartSound> sounds;
     std::vector<const std::vector<uint8_t>*> streamBlocks;
+    // Sprites that may still start: sprites that replace one another at every level of
+    // nesting would otherwise start exponentially many, however few are alive at once.
+    static constexpr size_t kMaxSpriteStarts = 20000;
+    size_t spriteStartsLeft = kMaxSpriteStarts;
 };
 
 class TimelinePlayer : public std::enable_shared_from_this<TimelinePlayer> {
