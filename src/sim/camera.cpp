@@ -38,8 +38,8 @@ void scrollRoom(Rroom& room, int speed) {
     room.scrollY = toward(room.scrollY, room.scrollTargetY, speed);
 }
 
-// The rooms that scroll: current, open sub-room, taskbar, always-on overlay.
-// The rooms that scroll this step, in order; the header's room names are lower case.
+// The rooms that scroll, in order: current, open sub-room, taskbar, always-on overlay.
+// (The header's room names are lower case already.)
 struct ScrollingRooms {
     std::array<int, 4> rooms{};
     size_t count = 0;
