@@ -5,6 +5,7 @@
 //
 //   tessaly_bench_flash [SECONDS] [REPEATS]
 //   tessaly_bench_flash --minimal WIDTH HEIGHT FPS SECONDS   (the minimal program)
+//   tessaly_bench_flash --write-game DIR   (the movie's game, for profiling)
 #include <time.h>
 #include <unistd.h>
 
@@ -106,6 +107,13 @@ int main(int argc, char** argv) {
     if (argc == 6 && std::string(argv[1]) == "--minimal")
         return tessaly::bench::runPacedMinimalProgram(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
                                                       std::atof(argv[5]));
+    if (argc == 3 && std::string(argv[1]) == "--write-game") {
+        if (auto error = flashGame().writeGameFolder(argv[2])) {
+            std::fprintf(stderr, "flash game: %s\n", error->c_str());
+            return 1;
+        }
+        return 0;
+    }
     const double seconds = argc > 1 ? std::clamp(std::atof(argv[1]), 1.0, 600.0) : 6.0;
     const int repeats = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 20) : 3;
 

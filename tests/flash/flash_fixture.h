@@ -44,10 +44,11 @@ struct PlayerWithLog {
     std::vector<std::string> log;
     FlashPlayer player;
 
-    PlayerWithLog() : player(setup(log)) {}
+    explicit PlayerWithLog(bool shapePictures = true) : player(setup(log, shapePictures)) {}
 
-    static FlashPlayerSetup setup(std::vector<std::string>& log) {
+    static FlashPlayerSetup setup(std::vector<std::string>& log, bool shapePictures = true) {
         FlashPlayerSetup s;
+        s.shapePictures = shapePictures;
         s.tessellator = makeGluTessellator();
         s.decoders = pictureDecoders();
         s.log = [&log](const std::string& line) { log.push_back(line); };

@@ -67,7 +67,7 @@ TEST(GradientAtlas, FullPagesTurnGradientsAway) {
     EXPECT_EQ(atlas.pages().size(), size_t(GradientAtlas::kMaxPages));
     EXPECT_GT(key, uint64_t(GradientAtlas::kMaxPages) * 40);
     EXPECT_EQ(atlas.find(key), nullptr);
-    for (const GradientAtlas::Page& page : atlas.pages()) EXPECT_LE(page.height, GradientAtlas::kMaxPageHeight);
+    for (const GradientAtlas::Page& page : atlas.pages()) EXPECT_LE(page.height(), GradientAtlas::kMaxPageHeight);
     EXPECT_TRUE(atlas.add(key + 1, numbered(256, 1, 255))) << "a row still fits below the squares";
     atlas.clear();
     EXPECT_TRUE(atlas.pages().empty());

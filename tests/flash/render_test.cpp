@@ -438,6 +438,85 @@ TEST_F(FlashDrawing, TextFieldsUseTheDeviceFontInsideTheirBounds) {
     EXPECT_TRUE(log.empty());
 }
 
+// Shapes copied from their pictures show exactly the pixels they show drawn as they are:
+// moving by whole pixels and by fractions, scaled, with lines, gradients and translucent
+// neighbours, and past the page's room, where it starts over.
+TEST_F(FlashDrawing, ShapesCopiedFromPicturesShowWhatTheyShowDrawn) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> movie;
+        std::vector<RectF> rects;  // the frames' rectangles, one a frame
+        size_t picturesAtLeast;    // in the last frame
+    };
+    const auto moving = [] {
+        SwfWriter w(kWidth, kHeight, 10);
+        w.background(0x102030);
+        w.shape(1, {radialFill(0xFFFF00FF, 0x0000FFFF, 400.0 / 16384, 0, 0)}, {circle(0, 0, 10)});
+        ShapeOutline outlined = circle(0, 0, 8);
+        outlined.line = 1;
+        w.shape(2, {solidFill(0x00FF00FF)}, {outlined}, 4, false, {{60, 0xFFFFFFFF}});
+        w.shape(3, {solidFill(0xFF000080)}, {circle(0, 0, 12)});
+        w.place(1, 1, 10, 10);
+        w.place(2, 2, 40, 30);
+        w.place(3, 3, 30, 20);
+        w.placeScaled(4, 1, 1.5, 50, 12);
+        w.showFrame();
+        for (int f = 1; f < 6; ++f) {
+            w.moveTo(1, 10 + 3 * f, 10 + f);
+            w.moveTo(2, 40 - 2 * f, 30 - f);
+            w.moveTo(3, 30 + f, 20);
+            w.showFrame();
+        }
+        w.end();
+        return w.fws();
+    };
+    // Six shapes of about 400 pixels each, and the page holds four such pictures: the two
+    // rings over the stage take the places of the first circles, whose pictures must not
+    // show through their holes.
+    const auto large = [] {
+        SwfWriter w(kWidth, kHeight, 10);
+        w.background(0x000000);
+        for (int i = 0; i < 4; ++i) {
+            w.shape(uint16_t(i + 1), {solidFill(0x40FF0000u * uint32_t(i + 1) | 0xFF)}, {circle(0, 0, 195)});
+            w.place(i + 1, uint16_t(i + 1), -170 + 12 * i, -180 + 7 * i);
+        }
+        for (int i = 4; i < 6; ++i) {
+            w.shape(uint16_t(i + 1), {solidFill(0x00FF00FFu)}, {circle(0, 0, 195), circle(0, 0, 120)});
+            w.place(i + 1, uint16_t(i + 1), 32 + i, 24);
+        }
+        for (int f = 0; f < 6; ++f) w.showFrame();
+        w.end();
+        return w.fws();
+    };
+    const RectF whole{0, 0, kWidth, kHeight}, shifted{0.25f, 0.6f, kWidth, kHeight};
+    const std::vector<Case> cases = {
+        {"whole pixels", moving(), {whole, whole, whole, whole, whole, whole}, 3},
+        {"a fraction of a pixel off, then scaled", moving(),
+         {shifted, shifted, shifted, {1.3f, 0.2f, 60, 45}, {1.3f, 0.2f, 60, 45}, shifted}, 1},
+        {"more pictures than the page holds", large(), {whole, whole, whole, whole, whole, whole}, 1},
+    };
+    for (const Case& c : cases) {
+        PlayerWithLog pictured, drawn(false);
+        pictured.start(c.movie);
+        drawn.start(c.movie);
+        for (size_t frame = 0; frame < c.rects.size(); ++frame) {
+            std::vector<uint8_t> pixels[2];
+            for (PlayerWithLog* p : {&pictured, &drawn}) {
+                draw(p->player, c.rects[frame]);
+                pixels[p == &drawn] = canvas().readPixels(-1, 0, 0, kWidth, kHeight);
+                p->steps(5);  // a frame of the movie
+            }
+            // Gradients may pick the neighbouring texel where a texel boundary crosses a
+            // pixel centre: interpolation differs in its last bits where the shape lies.
+            int differing = 0;
+            for (size_t i = 0; i < pixels[0].size(); ++i) differing += std::abs(pixels[0][i] - pixels[1][i]) > 8;
+            EXPECT_EQ(differing, 0) << c.name << ", frame " << frame;
+        }
+        EXPECT_GE(pictured.player.shapePictures(), c.picturesAtLeast) << c.name;
+        EXPECT_EQ(drawn.player.shapePictures(), 0u) << c.name;
+    }
+}
+
 TEST(FlashText, HtmlFieldsKeepTheirTextAndLineEnds) {
     const std::pair<std::string, std::string> cases[] = {
         {"<p align=\"left\"><font size=\"12\">Hello</font></p>", "Hello"},

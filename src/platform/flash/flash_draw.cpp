@@ -28,6 +28,8 @@ constexpr PointF kNoCoords[4] = {};
 // Repeating bitmap fills: their textures are made about this wide and high from copies
 // of the bitmap, and a triangle is cut into at most this many pieces.
 constexpr int kTiledTextureSize = 256;
+// A shape of fewer pieces costs less drawn as it is than copied from a picture.
+constexpr size_t kMinPicturePieces = 4;
 constexpr double kMaxTilesPerTriangle = 4096;
 
 enum MeshKind : uint64_t { shapeMesh = 0, morphMesh = 1, glyphMesh = 2 };
@@ -150,6 +152,16 @@ struct FlashPlayer::Draw {
 
     // While a mask is built, what its character would draw is collected here instead.
     std::vector<Contour>* collecting = nullptr;
+    // While a shape's picture is made, its pieces as they would be drawn, with the
+    // texture filtering of each.
+    struct Piece {
+        std::array<PointF, 4> points;
+        std::array<Colour, 4> colours;
+        TextureId texture;
+        std::array<PointF, 4> coords;
+        bool linear;
+    };
+    std::vector<Piece>* gathering = nullptr;
     // The area the layers being drawn are cut to (masks nest: each is cut to the one
     // it lies under).
     const MaskRegion* mask = nullptr;
@@ -254,6 +266,10 @@ struct FlashPlayer::Draw {
     }
 
     void draw(const PointF (&points)[4], const Colour (&colours)[4], TextureId texture, const PointF (&coords)[4]) {
+        if (gathering) {
+            gathering->push_back({std::to_array(points), std::to_array(colours), texture, std::to_array(coords), filteringNow});
+            return;
+        }
         if (texture) canvas.mapImage(texture, points, colours, coords, BlendMode::alpha);
         else canvas.fillQuad(points, colours, BlendMode::alpha);
     }
@@ -267,10 +283,10 @@ struct FlashPlayer::Draw {
     void character(uint16_t id, const Matrix& m, const ColourTransform& cx, const DisplayObject* placed,
                    const RectF& clip, int nesting = 0) {
         if (nesting > TimelinePlayer::kMaxNesting) return;
-        if (const Shape* s = movie.find<Shape>(id)) return shape(meshOwner(shapeMesh, id), *s, m, cx);
+        if (const Shape* s = movie.find<Shape>(id)) return pictureOrShape(meshOwner(shapeMesh, id), *s, m, cx);
         if (const MorphShape* s = movie.find<MorphShape>(id)) {
             const int ratio = placed ? placed->ratio : 0;
-            return shape(meshOwner(morphMesh, id, uint64_t(ratio)), morphAt(*s, ratio / 65535.0), m, cx);
+            return pictureOrShape(meshOwner(morphMesh, id, uint64_t(ratio)), morphAt(*s, ratio / 65535.0), m, cx);
         }
         if (const Text* t = movie.find<Text>(id)) return text(*t, m * t->matrix, cx);
         if (const EditText* t = movie.find<EditText>(id)) return editText(id, *t, m, cx);
@@ -343,6 +359,135 @@ struct FlashPlayer::Draw {
         if (!texture) return;
         filtering(true);
         emit(points, tints, texture, coords);
+    }
+
+    // --- Pictures of shapes -------------------------------------------------------
+    // A shape met again as it was, but for whole pixels of movement, is copied from its
+    // picture. Masks cut what they mask piece by piece, so shapes under one (or making
+    // one) are drawn as they are.
+    void pictureOrShape(uint64_t owner, const Shape& s, const Matrix& m, const ColourTransform& cx) {
+        if (mask || collecting || !drawnFromPicture(owner, s, m, cx)) shape(owner, s, m, cx);
+    }
+
+    bool drawnFromPicture(uint64_t owner, const Shape& s, const Matrix& m, const ColourTransform& cx) {
+        if (!player.setup_.shapePictures || !std::isfinite(scaleOf(m))) return false;
+        const double wholeX = std::floor(m.tx), wholeY = std::floor(m.ty);
+        constexpr double kFar = 1 << 20;  // pixels: beyond this, floats no longer move by whole pixels exactly
+        if (!(std::abs(wholeX) < kFar && std::abs(wholeY) < kFar)) return false;
+        usePictureCanvas();
+        const ShapePictures::Key key{owner,
+                                     {m.a, m.b, m.c, m.d, m.tx - wholeX, m.ty - wholeY},
+                                     {cx.mul[0], cx.mul[1], cx.mul[2], cx.mul[3], cx.add[0], cx.add[1], cx.add[2], cx.add[3]},
+                                     smooth};
+        ShapePictures& pictures = player.pictures_;
+        ShapePictures::Picture picture;
+        switch (pictures.meet(key, player.framesDrawn_, picture)) {
+            case ShapePictures::Sight::first:
+            case ShapePictures::Sight::refused: return false;
+            case ShapePictures::Sight::pictured: copyPicture(picture, wholeX, wholeY); return true;
+            case ShapePictures::Sight::again: break;
+        }
+        // Pixels a picture leaves empty must be empty in the shape too.
+        if (!opaque(s, cx) || picturePage() < 0) {
+            pictures.refuse(key);
+            return false;
+        }
+        std::vector<Piece> pieces;
+        const uint64_t textureGeneration = player.textureGeneration_;
+        gathering = &pieces;
+        shape(owner, s, m, cx);
+        gathering = nullptr;
+        // Textures let go of while the pieces were gathered (the movie's limit reached)
+        // cannot draw them: the shape is drawn again as it is.
+        if (player.textureGeneration_ != textureGeneration) return false;
+        float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        for (const Piece& piece : pieces)
+            for (const PointF& p : piece.points) {
+                x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+                x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+            }
+        // A pixel of margin all round: rasterisers may differ by a pixel at a shape's edge.
+        const double left = std::floor(x0) - 1, top = std::floor(y0) - 1;
+        const double width = std::ceil(x1) + 1 - left, height = std::ceil(y1) + 1 - top;
+        std::optional<ShapePictures::Picture> made;
+        if (pieces.size() >= kMinPicturePieces && width <= ShapePictures::kMaxPictureSize &&
+            height <= ShapePictures::kMaxPictureSize)
+            made = pictures.make(key, int(left - wholeX), int(top - wholeY), int(width), int(height), player.framesDrawn_);
+        else
+            pictures.refuse(key);
+        if (!made) {
+            for (const Piece& piece : pieces) drawPiece(piece, 0, 0);
+            return true;
+        }
+        renderPicture(*made, pieces, float(made->x - left), float(made->y - top));
+        copyPicture(*made, wholeX, wholeY);
+        return true;
+    }
+
+    // Every fill and line covers its pixels wholly: no colour lets what is under it through.
+    static bool opaque(const Shape& s, const ColourTransform& cx) {
+        const bool tintOpaque = tintOf(cx) >> 24 == 0xFF;
+        const auto solid = [&cx](Rgba c) { return toColour(cx.apply(c)) >> 24 == 0xFF; };
+        return std::ranges::all_of(s.fills,
+                                   [&](const FillStyle& f) {
+                                       if (f.kind == FillKind::solid) return solid(f.colour);
+                                       return f.kind != FillKind::bitmap && tintOpaque &&
+                                              std::ranges::all_of(f.stops, [](const GradientStop& stop) {
+                                                  return stop.colour.a == 255;
+                                              });
+                                   }) &&
+               std::ranges::all_of(s.lines, [&](const LineStyle& l) { return solid(l.colour); });
+    }
+
+    // Pictures belong to the canvas they were made on; the page is made once, on the first
+    // need (-1: the canvas has none).
+    void usePictureCanvas() {
+        if (player.pictureCanvas_ == &canvas) return;
+        player.pictures_.clear();
+        player.pictureCanvas_ = &canvas;
+        player.picturePage_.reset();
+    }
+    int picturePage() {
+        if (!player.picturePage_)
+            player.picturePage_ = canvas.addRenderTargets(1, ShapePictures::kPageSize, ShapePictures::kPageSize, true);
+        return *player.picturePage_;
+    }
+
+    void drawPiece(const Piece& piece, float dx, float dy) {
+        filtering(piece.linear);
+        const PointF points[4] = {{piece.points[0].x + dx, piece.points[0].y + dy},
+                                  {piece.points[1].x + dx, piece.points[1].y + dy},
+                                  {piece.points[2].x + dx, piece.points[2].y + dy},
+                                  {piece.points[3].x + dx, piece.points[3].y + dy}};
+        const Colour colours[4] = {piece.colours[0], piece.colours[1], piece.colours[2], piece.colours[3]};
+        const PointF coords[4] = {piece.coords[0], piece.coords[1], piece.coords[2], piece.coords[3]};
+        draw(points, colours, piece.texture, coords);
+    }
+
+    // The pieces moved onto the picture's place on the page, over transparent texels.
+    void renderPicture(const ShapePictures::Picture& picture, const std::vector<Piece>& pieces, float dx, float dy) {
+        const RectF place{float(picture.x), float(picture.y), float(picture.width), float(picture.height)};
+        canvas.renderOnTarget(*player.picturePage_, 0, false, [&] {
+            canvas.setClipRect(place);
+            canvas.eraseRect(place, 0);
+            for (const Piece& piece : pieces) drawPiece(piece, dx, dy);
+        });
+    }
+
+    // Texel for pixel. Its texels are opaque where the shape is and transparent around
+    // it; transparent ones are dropped, so no blending is needed.
+    void copyPicture(const ShapePictures::Picture& picture, double wholeX, double wholeY) {
+        const float x = float(wholeX + picture.left), y = float(wholeY + picture.top);
+        const float w = float(picture.width), h = float(picture.height);
+        const PointF points[4] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+        constexpr float kTexel = 1.0f / ShapePictures::kPageSize;
+        const float u0 = float(picture.x) * kTexel, v0 = float(picture.y) * kTexel;
+        const float u1 = float(picture.x + picture.width) * kTexel, v1 = float(picture.y + picture.height) * kTexel;
+        const PointF coords[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+        constexpr Colour kWhite = 0xFFFFFFFF;
+        const Colour colours[4] = {kWhite, kWhite, kWhite, kWhite};
+        filtering(false);
+        canvas.mapImage(canvas.targetTexture(*player.picturePage_), points, colours, coords, BlendMode::opaque);
     }
 
     void shape(uint64_t owner, const Shape& s, const Matrix& m, const ColourTransform& cx) {
@@ -559,8 +704,8 @@ struct FlashPlayer::Draw {
             if (page.pending.empty()) continue;
             FlashPlayer::PageTexture& uploaded = player.pageTextures_[i];
             if (uploaded.id) canvas.releaseTexture(uploaded.id);
-            uploaded = {canvas.createTexture(PixelData{GradientAtlas::kPageWidth, page.height, page.rgba.data()}),
-                        page.height};
+            uploaded = {canvas.createTexture(PixelData{GradientAtlas::kPageWidth, page.height(), page.rgba.data()}),
+                        page.height()};
             if (!uploaded.id) continue;
             for (uint64_t key : page.pending) {
                 const auto own = player.textures_.find(key);
@@ -730,6 +875,7 @@ void FlashPlayer::draw(Canvas& canvas, const RectF& rect) {
     canvas.setClipRect(rect);
     // Erased rather than filled: a clear costs a software rasteriser next to nothing.
     canvas.eraseRect(rect, toColour(background));
+    ++framesDrawn_;
     Draw drawing{*this, canvas, *movie_, rect};
     drawing.uploadGradientPages();
     drawing.timeline(*root_, toSurface, ColourTransform{}, rect);

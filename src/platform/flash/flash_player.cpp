@@ -68,6 +68,7 @@ bool FlashPlayer::startBytes(std::span<const uint8_t> bytes, const std::string& 
 
 void FlashPlayer::stop() {
     releaseTextures();
+    pictures_.clear();
     meshes_.clear();
     pressed_.reset();
     hovered_.reset();
@@ -85,6 +86,7 @@ void FlashPlayer::releaseTextures() {
             if (page.id) textureCanvas_->releaseTexture(page.id);
     }
     textures_.clear();
+    ++textureGeneration_;
     pageTextures_.clear();
     atlas_.clear();
     textureCanvas_ = nullptr;

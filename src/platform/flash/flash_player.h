@@ -14,6 +14,7 @@
 #include "platform/flash/device_font.h"
 #include "platform/flash/flash_sound.h"
 #include "platform/flash/gradient_atlas.h"
+#include "platform/flash/shape_pictures.h"
 #include "platform/flash/shape_mesh.h"
 #include "platform/flash/swf_movie.h"
 #include "platform/flash/timeline.h"
@@ -31,6 +32,9 @@ struct FlashPlayerSetup {
     swf::Mp3Decoders mp3;           // unset: MP3 sound is not played
     // The TrueType font text fields are drawn with; empty: they are not drawn.
     std::filesystem::path deviceFont;
+    // Shapes shown again as they were are copied from pictures of them (off: every shape
+    // is drawn as it is, for comparing the two).
+    bool shapePictures = true;
 };
 
 class FlashPlayer final : public FlashService {
@@ -58,6 +62,8 @@ public:
     size_t soundChannels() const { return sound_ ? sound_->playingChannels() : 0; }
     // Tessellations kept for reuse (for tests and benchmarks).
     size_t cachedMeshes() const { return meshes_.size(); }
+    // Shapes with a picture now (for tests).
+    size_t shapePictures() const { return pictures_.pictures(); }
 
 private:
     struct Draw;
@@ -95,6 +101,11 @@ private:
     swf::GradientAtlas atlas_;
     std::vector<PageTexture> pageTextures_;
     Canvas* textureCanvas_ = nullptr;
+    uint64_t textureGeneration_ = 0;  // counts the times textures_ was let go of
+    swf::ShapePictures pictures_;
+    Canvas* pictureCanvas_ = nullptr;
+    std::optional<TargetId> picturePage_;  // made on pictureCanvas_ once, on the first need
+    uint64_t framesDrawn_ = 0;
     std::unique_ptr<swf::DeviceFont> deviceFont_;  // opened on the first text field
     std::optional<ButtonRef> pressed_, hovered_;
     friend struct Draw;

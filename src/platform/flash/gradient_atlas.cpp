@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 namespace tessaly::swf {
 
@@ -72,23 +73,12 @@ const GradientAtlas::Spot* GradientAtlas::find(uint64_t key) const {
     return found == spots_.end() ? nullptr : &found->second;
 }
 
-// Pictures go on shelves as tall as they are (with their borders), left to right; a new
-// shelf opens below the last one.
 bool GradientAtlas::place(Page& page, int width, int height, int& x, int& y) {
-    for (Shelf& shelf : page.shelves)
-        if (shelf.height == height && shelf.used + width <= kPageWidth) {
-            x = shelf.used;
-            y = shelf.y;
-            shelf.used += width;
-            return true;
-        }
-    if (width > kPageWidth || page.height + height > kMaxPageHeight) return false;
-    page.shelves.push_back({page.height, height, width});
-    x = 0;
-    y = page.height;
-    page.height += height;
+    const std::optional<std::pair<int, int>> at = page.shelves.place(width, height);
+    if (!at) return false;
+    std::tie(x, y) = *at;
     // Free texels of an opaque page are opaque, so the page as a whole is.
-    page.rgba.resize(size_t(kPageWidth) * size_t(page.height) * 4, page.opaque ? 255 : 0);
+    page.rgba.resize(size_t(kPageWidth) * size_t(page.height()) * 4, page.opaque ? 255 : 0);
     return true;
 }
 
@@ -103,7 +93,7 @@ const GradientAtlas::Spot* GradientAtlas::add(uint64_t key, const GradientImage&
         if (pages_[index].opaque == image.opaque && place(pages_[index], width, height, x, y)) break;
     if (index == pages_.size()) {
         if (pages_.size() >= size_t(kMaxPages)) return nullptr;
-        pages_.push_back(Page{image.opaque, 0, {}, {}, {}});
+        pages_.emplace_back().opaque = image.opaque;
         if (!place(pages_.back(), width, height, x, y)) {
             pages_.pop_back();
             return nullptr;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/flash/shelf_packer.h"
 #include "platform/flash/swf_types.h"
 
 namespace tessaly::swf {
@@ -38,15 +39,12 @@ public:
         int x = 0, y = 0, width = 0, height = 0;
         bool uploaded = false;  // the page's texture holds it
     };
-    struct Shelf {
-        int y = 0, height = 0, used = 0;
-    };
     struct Page {
         bool opaque = true;  // holds opaque pictures only; its free texels are opaque too
-        int height = 0;      // rows in use; `rgba` holds kPageWidth x height texels
-        std::vector<uint8_t> rgba;
-        std::vector<Shelf> shelves;
+        ShelfPacker shelves{kPageWidth, kMaxPageHeight};
+        std::vector<uint8_t> rgba;      // kPageWidth x height() texels
         std::vector<uint64_t> pending;  // pictures added since the page was last uploaded
+        int height() const { return shelves.height(); }
     };
 
     const Spot* find(uint64_t key) const;
