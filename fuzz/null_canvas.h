@@ -1,5 +1,6 @@
 // A canvas that draws nothing, for fuzz targets that exercise drawing code: textures get
-// fresh ids, targets run their drawing at once, every other call is accepted and dropped.
+// fresh ids, targets are given out and run their drawing at once, every other call is
+// accepted and dropped.
 #pragma once
 
 #include <functional>
@@ -14,8 +15,12 @@ class NullCanvas : public Canvas {
 public:
     TextureId createTexture(const PixelData&, std::optional<Colour>, const uint8_t*) override { return next_++; }
     void releaseTexture(TextureId) override {}
-    TargetId addRenderTargets(int, int, int, bool) override { return -1; }
-    TextureId targetTexture(TargetId) const override { return 0; }
+    TargetId addRenderTargets(int count, int, int, bool) override {
+        const TargetId first = nextTarget_;
+        nextTarget_ += count;
+        return first;
+    }
+    TextureId targetTexture(TargetId target) const override { return target >= 0 && target < nextTarget_ ? 0x80000000u + TextureId(target) : 0; }
     void renderOnTarget(TargetId, Colour, bool, const std::function<void()>& draw) override {
         if (draw) draw();
     }
@@ -39,6 +44,7 @@ public:
 
 private:
     TextureId next_ = 1;
+    TargetId nextTarget_ = 0;
     bool smooth_ = true;
 };
 

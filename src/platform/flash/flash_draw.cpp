@@ -31,6 +31,9 @@ constexpr int kTiledTextureSize = 256;
 // A shape of fewer pieces costs less drawn as it is than copied from a picture.
 constexpr size_t kMinPicturePieces = 4;
 constexpr double kMaxTilesPerTriangle = 4096;
+// Pixels: shapes placed farther out are drawn as they are (floats there no longer move
+// by whole pixels exactly).
+constexpr double kFarPixels = 1 << 20;
 
 enum MeshKind : uint64_t { shapeMesh = 0, morphMesh = 1, glyphMesh = 2 };
 
@@ -372,8 +375,7 @@ struct FlashPlayer::Draw {
     bool drawnFromPicture(uint64_t owner, const Shape& s, const Matrix& m, const ColourTransform& cx) {
         if (!player.setup_.shapePictures || !std::isfinite(scaleOf(m))) return false;
         const double wholeX = std::floor(m.tx), wholeY = std::floor(m.ty);
-        constexpr double kFar = 1 << 20;  // pixels: beyond this, floats no longer move by whole pixels exactly
-        if (!(std::abs(wholeX) < kFar && std::abs(wholeY) < kFar)) return false;
+        if (!(std::abs(wholeX) < kFarPixels && std::abs(wholeY) < kFarPixels)) return false;
         usePictureCanvas();
         const ShapePictures::Key key{owner,
                                      {m.a, m.b, m.c, m.d, m.tx - wholeX, m.ty - wholeY},
@@ -400,28 +402,35 @@ struct FlashPlayer::Draw {
         // Textures let go of while the pieces were gathered (the movie's limit reached)
         // cannot draw them: the shape is drawn again as it is.
         if (player.textureGeneration_ != textureGeneration) return false;
-        float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-        for (const Piece& piece : pieces)
-            for (const PointF& p : piece.points) {
-                x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
-                x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-            }
-        // A pixel of margin all round: rasterisers may differ by a pixel at a shape's edge.
-        const double left = std::floor(x0) - 1, top = std::floor(y0) - 1;
-        const double width = std::ceil(x1) + 1 - left, height = std::ceil(y1) + 1 - top;
+        const RectF box = pictureBox(pieces);
         std::optional<ShapePictures::Picture> made;
-        if (pieces.size() >= kMinPicturePieces && width <= ShapePictures::kMaxPictureSize &&
-            height <= ShapePictures::kMaxPictureSize)
-            made = pictures.make(key, int(left - wholeX), int(top - wholeY), int(width), int(height), player.framesDrawn_);
+        if (pieces.size() >= kMinPicturePieces && box.width <= ShapePictures::kMaxPictureSize &&
+            box.height <= ShapePictures::kMaxPictureSize && std::abs(box.x - wholeX) < kFarPixels &&
+            std::abs(box.y - wholeY) < kFarPixels)
+            made = pictures.make(key, int(box.x - wholeX), int(box.y - wholeY), int(box.width), int(box.height),
+                                 player.framesDrawn_);
         else
             pictures.refuse(key);
         if (!made) {
             for (const Piece& piece : pieces) drawPiece(piece, 0, 0);
             return true;
         }
-        renderPicture(*made, pieces, float(made->x - left), float(made->y - top));
+        renderPicture(*made, pieces, float(made->x) - box.x, float(made->y) - box.y);
         copyPicture(*made, wholeX, wholeY);
         return true;
+    }
+
+    // The whole pixels the pieces cover, with a pixel of margin all round: rasterisers may
+    // differ by a pixel at a shape's edge. Not a number or endless when a piece is.
+    static RectF pictureBox(const std::vector<Piece>& pieces) {
+        float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        for (const Piece& piece : pieces)
+            for (const PointF& p : piece.points) {
+                x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+                x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+            }
+        const float left = std::floor(x0) - 1, top = std::floor(y0) - 1;
+        return {left, top, std::ceil(x1) + 1 - left, std::ceil(y1) + 1 - top};
     }
 
     // Every fill and line covers its pixels wholly: no colour lets what is under it through.
