@@ -53,7 +53,9 @@ public:
             takeReportPicture(canvas);
             if (last) break;
             runDueSteps();
+            const int64_t presentedBefore = engine_.render.framesPresented;
             const PresentTiming timing = timedFinish(canvas, frame);
+            if (showsStepsAtOnce(engine_.render.framesPresented != presentedBefore)) continue;
             countFrame();
             waitForNextFrame(timing);
         }
@@ -143,7 +145,17 @@ private:
     void runDueSteps() {
         const int64_t before = engine_.sim.stepCount;
         runSteps();
-        if (engine_.sim.stepCount != before) changed_ = true;
+        stepsRan_ = engine_.sim.stepCount != before;
+        if (stepsRan_) changed_ = true;
+    }
+
+    // A window frame that ran steps but put nothing new on screen left the display
+    // idle: the next frame, which draws what those steps did, follows at once instead of
+    // a frame's time later (the start room shows as soon as it can). The two count as
+    // one frame and the next one is paced as usual; a frame continues at once only after
+    // steps ran, which the clock credits, so this never spins.
+    bool showsStepsAtOnce(bool presented) const {
+        return session_.window && !session_.headless && stepsRan_ && !presented && !stopRequested();
     }
 
     void runSteps() {
@@ -236,6 +248,7 @@ private:
     bool changed_ = true;  // something new to show since the last drawn frame
     bool drewTargetFrame_ = false;
     bool fullFrame_ = false;  // the last frame ran the most steps a frame may run
+    bool stepsRan_ = false;   // the last frame ran at least one step
     std::chrono::steady_clock::time_point deadline_;
 };
 
