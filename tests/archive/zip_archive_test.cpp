@@ -141,19 +141,51 @@ TEST(ZipArchive, UnreadableArchivesGiveAnErrorNamingThem) {
 }
 
 TEST(ZipArchive, DamagedEntryDataLeavesNoPartialFile) {
-    TempFolder folder;
-    fs::path archive = folder / "music.dat";
-    ASSERT_EQ(writeZip(archive, {{"song.ogg", noise(400'000, 2)}}, ""), std::nullopt);
-    std::string bytes = readText(archive);
-    for (size_t i = bytes.size() / 3; i < bytes.size() / 3 + 64; ++i) bytes[i] = static_cast<char>(~bytes[i]);
-    writeText(archive, bytes);
-    fs::path target = folder / "out";
+    for (const std::string password : {"", "pw"}) {
+        SCOPED_TRACE("password '" + password + "'");
+        TempFolder folder;
+        fs::path archive = folder / "music.dat";
+        ASSERT_EQ(writeZip(archive, {{"song.ogg", noise(400'000, 2)}}, password), std::nullopt);
+        std::string bytes = readText(archive);
+        for (size_t i = bytes.size() / 3; i < bytes.size() / 3 + 64; ++i) bytes[i] = static_cast<char>(~bytes[i]);
+        writeText(archive, bytes);
+        fs::path target = folder / "out";
 
-    ExtractResult result = ZipArchiveService().extract(archive, {"song.ogg"}, target, "");
+        ExtractResult result = ZipArchiveService().extract(archive, {"song.ogg"}, target, password);
 
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error.rfind("music.dat: corrupt entry 'song.ogg'", 0), 0u) << result.error;
-    EXPECT_EQ(filesBelow(target), Files{});
+        EXPECT_FALSE(result.ok);
+        // Damaged encrypted data may also read as a wrong password: both name the entry.
+        EXPECT_EQ(result.error.rfind("music.dat: ", 0), 0u) << result.error;
+        EXPECT_NE(result.error.find("corrupt entry 'song.ogg'"), std::string::npos) << result.error;
+        EXPECT_EQ(filesBelow(target), Files{});
+    }
+}
+
+// Info-ZIP's other two ways of storing an encrypted entry: uncompressed, and streamed
+// (sizes after the data, the password checked against the file time instead of the CRC).
+TEST(ZipArchive, StoredAndStreamedEncryptedEntriesAreReadAndCheckTheirPassword) {
+    struct Case {
+        const char* what;
+        const char* command;  // run in the source folder; makes ../game.dat from big.bin
+        const char* entry;
+    };
+    for (const Case c : {Case{"stored", "zip -q -0 -P secret ../game.dat big.bin", "big.bin"},
+                         Case{"streamed", "zip -q -P secret - - < big.bin > ../game.dat", "-"}}) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const std::string data = noise(200'000, 4);  // several read chunks
+        writeText(folder / "src/big.bin", data);
+        const std::string command = "cd '" + (folder / "src").string() + "' && " + c.command;
+        ASSERT_EQ(std::system(command.c_str()), 0);
+
+        ExtractResult right = ZipArchiveService().extract(folder / "game.dat", {"*"}, folder / "out", "secret");
+        ASSERT_TRUE(right.ok) << right.error;
+        EXPECT_EQ(readText(folder / "out" / c.entry), data);
+
+        ExtractResult wrong = ZipArchiveService().extract(folder / "game.dat", {"*"}, folder / "other", "Secret");
+        EXPECT_EQ(wrong.error, std::string("game.dat: wrong password or corrupt entry '") + c.entry + "'");
+        EXPECT_EQ(filesBelow(folder / "other"), Files{});
+    }
 }
 
 TEST(ZipArchive, WrittenArchivesRoundTripWithAndWithoutPassword) {
