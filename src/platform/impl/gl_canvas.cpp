@@ -561,19 +561,24 @@ TextureId GlCanvas::createTexture(const PixelData& pixels, std::optional<Colour>
         return 0;
     // Recorded draws never use a new texture name, so they can wait.
     const size_t count = size_t(pixels.width) * size_t(pixels.height);
-    std::vector<uint8_t> rgba(pixels.rgba, pixels.rgba + count * 4);
+    // Texels are copied only to be changed by a colour key or an opacity map.
+    std::vector<uint8_t> changed;
+    if (colourKey || opacity) changed.assign(pixels.rgba, pixels.rgba + count * 4);
+    const uint8_t* rgba = changed.empty() ? pixels.rgba : changed.data();
     bool opaque = true;
     for (size_t i = 0; i < count; ++i) {
-        uint8_t* p = &rgba[i * 4];
-        if (opacity) p[3] = opacity[i];
-        // Keyed pixels become transparent black, so filtering does not bleed the key colour.
-        if (colourKey && (Colour(p[0]) | Colour(p[1]) << 8 | Colour(p[2]) << 16) == (*colourKey & 0xFFFFFF))
-            p[0] = p[1] = p[2] = p[3] = 0;
-        opaque = opaque && p[3] == 255;
+        if (!changed.empty()) {
+            uint8_t* p = &changed[i * 4];
+            if (opacity) p[3] = opacity[i];
+            // Keyed pixels become transparent black, so filtering does not bleed the key colour.
+            if (colourKey && (Colour(p[0]) | Colour(p[1]) << 8 | Colour(p[2]) << 16) == (*colourKey & 0xFFFFFF))
+                p[0] = p[1] = p[2] = p[3] = 0;
+        }
+        opaque = opaque && rgba[i * 4 + 3] == 255;
     }
-    GLuint texture = newTexture(GL_RGBA8, pixels.width, pixels.height, rgba.data());
+    GLuint texture = newTexture(GL_RGBA8, pixels.width, pixels.height, rgba);
     const auto [opaqueWidth, opaqueHeight] =
-        opaque ? std::pair{pixels.width, pixels.height} : opaqueCorner(rgba.data(), pixels.width, pixels.height);
+        opaque ? std::pair{pixels.width, pixels.height} : opaqueCorner(rgba, pixels.width, pixels.height);
     textures_[texture] = {pixels.width, pixels.height, false, opaque, opaqueWidth, opaqueHeight};
     texturesChanged_ = true;
     return texture;
