@@ -163,6 +163,8 @@ TEST(ZipArchive, DamagedEntryDataLeavesNoPartialFile) {
 
 // Info-ZIP's other two ways of storing an encrypted entry: uncompressed, and streamed
 // (sizes after the data, the password checked against the file time instead of the CRC).
+// The entries are large enough to be decrypted ahead on a thread of their own; damaged
+// in the middle, they are refused whole.
 TEST(ZipArchive, StoredAndStreamedEncryptedEntriesAreReadAndCheckTheirPassword) {
     struct Case {
         const char* what;
@@ -173,7 +175,9 @@ TEST(ZipArchive, StoredAndStreamedEncryptedEntriesAreReadAndCheckTheirPassword) 
                          Case{"streamed", "zip -q -P secret - - < big.bin > ../game.dat", "-"}}) {
         SCOPED_TRACE(c.what);
         TempFolder folder;
-        const std::string data = noise(200'000, 4);  // several read chunks
+        std::mt19937 random(4);
+        std::string data(700'000, '\0');  // many read chunks, which compression does not shrink
+        for (char& c : data) c = static_cast<char>(random());
         writeText(folder / "src/big.bin", data);
         const std::string command = "cd '" + (folder / "src").string() + "' && " + c.command;
         ASSERT_EQ(std::system(command.c_str()), 0);
@@ -185,6 +189,14 @@ TEST(ZipArchive, StoredAndStreamedEncryptedEntriesAreReadAndCheckTheirPassword) 
         ExtractResult wrong = ZipArchiveService().extract(folder / "game.dat", {"*"}, folder / "other", "Secret");
         EXPECT_EQ(wrong.error, std::string("game.dat: wrong password or corrupt entry '") + c.entry + "'");
         EXPECT_EQ(filesBelow(folder / "other"), Files{});
+
+        std::string bytes = readText(folder / "game.dat");
+        for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 16; ++i) bytes[i] = static_cast<char>(~bytes[i]);
+        writeText(folder / "game.dat", bytes);
+        ExtractResult damaged = ZipArchiveService().extract(folder / "game.dat", {"*"}, folder / "third", "secret");
+        EXPECT_NE(damaged.error.find(std::string("corrupt entry '") + c.entry + "'"), std::string::npos)
+            << damaged.error;
+        EXPECT_EQ(filesBelow(folder / "third"), Files{});
     }
 }
 

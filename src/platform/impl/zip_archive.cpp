@@ -5,10 +5,15 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/files.h"
 #include "world/text.h"
@@ -89,6 +94,14 @@ public:
         remaining_ = stat.comp_size;
     }
     ~PkwareReader() override {
+        if (ahead_) {
+            {
+                std::lock_guard lock(ahead_->mutex);
+                ahead_->stop = true;
+                ahead_->changed.notify_all();
+            }
+            ahead_->thread.join();
+        }
         if (inflating_) inflateEnd(&stream_);
         zip_error_fini(&error_);
     }
@@ -184,10 +197,93 @@ private:
             }
         }
         if (!ok) return fail(ZIP_ER_WRONGPASSWD), false;
+        if (remaining_ >= kAheadFrom) startReadingAhead();
         return true;
     }
 
+    // A large entry is read and decrypted on a thread of its own, a few chunks ahead,
+    // while this one inflates and writes: each takes about as long as the other. From
+    // here on only that thread uses the entry's file and the keys.
+    static constexpr zip_uint64_t kAheadFrom = 256 * 1024;
+    static constexpr std::size_t kChunks = 4, kChunkBytes = 64 * 1024;
+
+    struct Ahead {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::array<std::vector<std::uint8_t>, kChunks> chunks;
+        std::array<std::size_t, kChunks> sizes{};
+        std::uint64_t made = 0, released = 0;  // chunks decrypted; chunks given back to be filled again
+        bool stop = false, finished = false;
+        bool readFailed = false;  // libzip's error, which error() then reports
+        int errorCode = ZIP_ER_OK;
+        std::thread thread;
+    };
+
+    void startReadingAhead() {
+        auto ahead = std::make_unique<Ahead>();
+        for (auto& chunk : ahead->chunks) chunk.resize(kChunkBytes);
+        try {
+            ahead->thread = std::thread(&PkwareReader::readAhead, this, ahead.get(), remaining_);
+        } catch (const std::system_error&) {
+            return;  // no thread to be had: this one reads as well
+        }
+        ahead_ = std::move(ahead);
+    }
+
+    void readAhead(Ahead* a, zip_uint64_t toRead) {
+        for (;;) {
+            std::size_t slot = 0;
+            {
+                std::unique_lock lock(a->mutex);
+                a->changed.wait(lock, [a] { return a->stop || a->made - a->released < kChunks; });
+                if (a->stop) return;
+                slot = a->made % kChunks;
+            }
+            const std::size_t want = static_cast<std::size_t>(std::min<zip_uint64_t>(toRead, kChunkBytes));
+            std::size_t got = 0;
+            const bool read = readRaw(a->chunks[slot].data(), want, got);
+            if (read && got == want) decrypt(a->chunks[slot].data(), got);
+            std::lock_guard lock(a->mutex);
+            if (!read) {
+                a->readFailed = a->finished = true;
+            } else if (got != want) {
+                a->errorCode = ZIP_ER_EOF;
+                a->finished = true;
+            } else {
+                a->sizes[slot] = got;
+                ++a->made;
+                toRead -= got;
+                a->finished = toRead == 0;
+            }
+            a->changed.notify_all();
+            if (a->finished) return;
+        }
+    }
+
+    // The next decrypted chunk; the one taken before goes back to be filled again.
+    bool takeAhead() {
+        Ahead& a = *ahead_;
+        std::unique_lock lock(a.mutex);
+        if (holding_) {
+            ++a.released;
+            holding_ = false;
+            a.changed.notify_all();
+        }
+        a.changed.wait(lock, [&a] { return a.made > a.released || a.finished; });
+        if (a.made > a.released) {
+            const std::size_t slot = a.released % kChunks;
+            next_ = a.chunks[slot].data();
+            available_ = a.sizes[slot];
+            remaining_ -= available_;
+            holding_ = true;
+            return true;
+        }
+        if (a.readFailed) return false;
+        return fail(a.errorCode == ZIP_ER_OK ? ZIP_ER_EOF : a.errorCode), false;
+    }
+
     bool fillInput() {
+        if (ahead_) return takeAhead();
         const std::size_t want = static_cast<std::size_t>(std::min<zip_uint64_t>(remaining_, input_.size()));
         std::size_t got = 0;
         if (!readRaw(input_.data(), want, got)) return false;
@@ -241,6 +337,8 @@ private:
     uLong crc_ = crc32(0, nullptr, 0);
     zip_error_t error_;
     bool failed_ = false, inflating_ = false, headerChecked_ = false, ended_ = false, finishChecked_ = false;
+    std::unique_ptr<Ahead> ahead_;
+    bool holding_ = false;  // a chunk of ahead_ is being inflated
 };
 
 // One extraction run: entries are handled one at a time; the first error is kept and
