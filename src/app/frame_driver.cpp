@@ -48,6 +48,7 @@ public:
             if (draw) refreshClickableLabels(engine_);
             Canvas* canvas = draw ? frameCanvas() : nullptr;
             FrameResult frame = draw ? renderFrame(engine_, canvas) : FrameResult{};
+            const int64_t drawnAtStep = engine_.sim.stepCount;
             if (draw) changed_ = false;
             takeScreenshots();
             takeReportPicture(canvas);
@@ -55,9 +56,11 @@ public:
             runDueSteps();
             const int64_t presentedBefore = engine_.render.framesPresented;
             const PresentTiming timing = timedFinish(canvas, frame);
-            if (showsStepsAtOnce(engine_.render.framesPresented != presentedBefore)) continue;
+            const bool presented = engine_.render.framesPresented != presentedBefore;
+            if (presented && drawnAtStep > 0) stepShown_ = true;
+            if (showsStepsAtOnce(presented)) continue;
             countFrame();
-            waitForNextFrame(timing);
+            waitForNextFrame(timing, presented);
         }
         return ok_;
     }
@@ -218,7 +221,7 @@ private:
     // the loop never spins, whether or not the swap waits. Where the swap really waits
     // for the display (it blocked without working), the display paces the loop and the
     // schedule follows it. Steps are credited from the clock, whatever the frame rate.
-    void waitForNextFrame(const PresentTiming& present) {
+    void waitForNextFrame(const PresentTiming& present, bool presented) {
         if (!session_.window || session_.headless) return;
         using namespace std::chrono;
         const int refresh = std::clamp(session_.window->refreshRate(), 1, 1000);
@@ -234,6 +237,14 @@ private:
         }
         deadline_ += period;
         if (deadline_ < now - period) deadline_ = now;  // far behind (a stall): start afresh
+        // Until a frame drawn after a step has been shown, the window holds only the empty
+        // start and there is nothing to pace: a frame that showed nothing new waits for
+        // the next step, when that comes before the display's next deadline, so the start
+        // room appears as soon as its step has run. The schedule goes on from there.
+        if (!stepShown_ && !presented) {
+            const int64_t untilStep = pacer_.microsUntilNextStep(session_.clock->microseconds(), engine_.sim.stepRate);
+            if (untilStep >= 0) deadline_ = std::min(deadline_, now + microseconds(untilStep));
+        }
         std::this_thread::sleep_until(deadline_);
     }
 
@@ -249,6 +260,7 @@ private:
     bool drewTargetFrame_ = false;
     bool fullFrame_ = false;  // the last frame ran the most steps a frame may run
     bool stepsRan_ = false;   // the last frame ran at least one step
+    bool stepShown_ = false;  // a frame drawn after a step has been presented
     std::chrono::steady_clock::time_point deadline_;
 };
 
