@@ -58,7 +58,8 @@ public:
             const PresentTiming timing = timedFinish(canvas, frame);
             const bool presented = engine_.render.framesPresented != presentedBefore;
             if (presented && drawnAtStep > 0) stepShown_ = true;
-            if (showsStepsAtOnce(presented)) continue;
+            followsAtOnce_ = showsStepsAtOnce(presented);
+            if (followsAtOnce_) continue;
             countFrame();
             waitForNextFrame(timing, presented);
         }
@@ -155,10 +156,11 @@ private:
     // A window frame that ran steps but put nothing new on screen left the display
     // idle: the next frame, which draws what those steps did, follows at once instead of
     // a frame's time later (the start room shows as soon as it can). The two count as
-    // one frame and the next one is paced as usual; a frame continues at once only after
-    // steps ran, which the clock credits, so this never spins.
+    // one frame and the next one is paced as usual, whatever it shows: at most one frame
+    // a display period follows at once, even when steps come faster than frames.
     bool showsStepsAtOnce(bool presented) const {
-        return session_.window && !session_.headless && stepsRan_ && !presented && !stopRequested();
+        return session_.window && !session_.headless && stepsRan_ && !presented && !followsAtOnce_ &&
+               !stopRequested();
     }
 
     void runSteps() {
@@ -241,7 +243,8 @@ private:
         // start and there is nothing to pace: a frame that showed nothing new waits for
         // the next step, when that comes before the display's next deadline, so the start
         // room appears as soon as its step has run. The schedule goes on from there.
-        if (!stepShown_ && !presented) {
+        // (At step rates above the normal one a step falls due every frame anyway.)
+        if (!stepShown_ && !presented && engine_.sim.stepRate <= kStepsPerSecond) {
             const int64_t untilStep = pacer_.microsUntilNextStep(session_.clock->microseconds(), engine_.sim.stepRate);
             if (untilStep >= 0) deadline_ = std::min(deadline_, now + microseconds(untilStep));
         }
@@ -261,6 +264,7 @@ private:
     bool fullFrame_ = false;  // the last frame ran the most steps a frame may run
     bool stepsRan_ = false;   // the last frame ran at least one step
     bool stepShown_ = false;  // a frame drawn after a step has been presented
+    bool followsAtOnce_ = false;  // the last frame was followed at once, unpaced
     std::chrono::steady_clock::time_point deadline_;
 };
 
