@@ -48,14 +48,20 @@ public:
             if (draw) refreshClickableLabels(engine_);
             Canvas* canvas = draw ? frameCanvas() : nullptr;
             FrameResult frame = draw ? renderFrame(engine_, canvas) : FrameResult{};
+            const int64_t drawnAtStep = engine_.sim.stepCount;
             if (draw) changed_ = false;
             takeScreenshots();
             takeReportPicture(canvas);
             if (last) break;
             runDueSteps();
+            const int64_t presentedBefore = engine_.render.framesPresented;
             const PresentTiming timing = timedFinish(canvas, frame);
+            const bool presented = engine_.render.framesPresented != presentedBefore;
+            if (presented && drawnAtStep > 0) stepShown_ = true;
+            followsAtOnce_ = showsStepsAtOnce(presented);
+            if (followsAtOnce_) continue;
             countFrame();
-            waitForNextFrame(timing);
+            waitForNextFrame(timing, presented);
         }
         return ok_;
     }
@@ -143,7 +149,18 @@ private:
     void runDueSteps() {
         const int64_t before = engine_.sim.stepCount;
         runSteps();
-        if (engine_.sim.stepCount != before) changed_ = true;
+        stepsRan_ = engine_.sim.stepCount != before;
+        if (stepsRan_) changed_ = true;
+    }
+
+    // A window frame that ran steps but put nothing new on screen left the display
+    // idle: the next frame, which draws what those steps did, follows at once instead of
+    // a frame's time later (the start room shows as soon as it can). The two count as
+    // one frame and the next one is paced as usual, whatever it shows: at most one frame
+    // a display period follows at once, even when steps come faster than frames.
+    bool showsStepsAtOnce(bool presented) const {
+        return session_.window && !session_.headless && stepsRan_ && !presented && !followsAtOnce_ &&
+               !stopRequested();
     }
 
     void runSteps() {
@@ -206,7 +223,7 @@ private:
     // the loop never spins, whether or not the swap waits. Where the swap really waits
     // for the display (it blocked without working), the display paces the loop and the
     // schedule follows it. Steps are credited from the clock, whatever the frame rate.
-    void waitForNextFrame(const PresentTiming& present) {
+    void waitForNextFrame(const PresentTiming& present, bool presented) {
         if (!session_.window || session_.headless) return;
         using namespace std::chrono;
         const int refresh = std::clamp(session_.window->refreshRate(), 1, 1000);
@@ -222,6 +239,15 @@ private:
         }
         deadline_ += period;
         if (deadline_ < now - period) deadline_ = now;  // far behind (a stall): start afresh
+        // Until a frame drawn after a step has been shown, the window holds only the empty
+        // start and there is nothing to pace: a frame that showed nothing new waits for
+        // the next step, when that comes before the display's next deadline, so the start
+        // room appears as soon as its step has run. The schedule goes on from there.
+        // (At step rates above the normal one a step falls due every frame anyway.)
+        if (!stepShown_ && !presented && engine_.sim.stepRate <= kStepsPerSecond) {
+            const int64_t untilStep = pacer_.microsUntilNextStep(session_.clock->microseconds(), engine_.sim.stepRate);
+            if (untilStep >= 0) deadline_ = std::min(deadline_, now + microseconds(untilStep));
+        }
         std::this_thread::sleep_until(deadline_);
     }
 
@@ -236,6 +262,9 @@ private:
     bool changed_ = true;  // something new to show since the last drawn frame
     bool drewTargetFrame_ = false;
     bool fullFrame_ = false;  // the last frame ran the most steps a frame may run
+    bool stepsRan_ = false;   // the last frame ran at least one step
+    bool stepShown_ = false;  // a frame drawn after a step has been presented
+    bool followsAtOnce_ = false;  // the last frame was followed at once, unpaced
     std::chrono::steady_clock::time_point deadline_;
 };
 

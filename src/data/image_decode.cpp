@@ -183,12 +183,17 @@ bool decodeBmpDirect(Bytes d, const BmpLayout& l, Picture& out) {
     for (int64_t row = 0; row < l.height; ++row) {
         const uint8_t* src = &d[l.pixelOffset + row * rowBytes];
         int y = static_cast<int>(l.topDown ? row : l.height - 1 - row);
+        if (l.bits == 24) {  // most pictures: blue, green, red a pixel, copied row by row
+            uint8_t* to = &out.rgba[static_cast<size_t>(y) * static_cast<size_t>(out.width) * 4];
+            for (int x = 0; x < out.width; ++x, src += 3, to += 4) {
+                to[0] = src[2];
+                to[1] = src[1];
+                to[2] = src[0];
+            }
+            continue;
+        }
         for (int x = 0; x < out.width; ++x) {
             const uint8_t* p = src + x * pixelBytes;
-            if (l.bits == 24) {
-                put(out, x, y, {p[2], p[1], p[0]});
-                continue;
-            }
             uint32_t pixel = p[0] | (uint32_t{p[1]} << 8);
             if (l.bits == 32) pixel |= (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
             put(out, x, y, {red.read(pixel), green.read(pixel), blue.read(pixel)});

@@ -25,6 +25,14 @@ int StepPacer::stepsDue(int64_t nowMicros, double rate) {
     return static_cast<int>(whole);
 }
 
+int64_t StepPacer::microsUntilNextStep(int64_t nowMicros, double rate) const {
+    if (!(rate > 0.0)) return -1;
+    const int64_t elapsed = started_ && nowMicros > last_ ? nowMicros - last_ : 0;
+    const double wait = (1.0 - credit_) * 1e6 / rate - static_cast<double>(elapsed);
+    // One microsecond more, so that rounding never leaves the credit just short of a step.
+    return wait > 0.0 ? static_cast<int64_t>(std::ceil(wait)) + 1 : 0;
+}
+
 double targetStepRate(const Engine& engine) {
     if (engine.cutmode.active && engine.cutmode.skipping) return kSkipStepRate;
     return kStepsPerSecond * engine.sim.speedFactor;

@@ -20,6 +20,9 @@ public:
     // Starts measuring at `nowMicros`; the first frame credits the time since then.
     void start(int64_t nowMicros);
     int stepsDue(int64_t nowMicros, double rate);
+    // Microseconds from nowMicros until stepsDue credits a step at this rate (0 when one
+    // is due already, -1 when the rate credits none).
+    int64_t microsUntilNextStep(int64_t nowMicros, double rate) const;
     double credit() const { return credit_; }
 
 private:

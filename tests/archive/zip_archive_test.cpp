@@ -141,19 +141,63 @@ TEST(ZipArchive, UnreadableArchivesGiveAnErrorNamingThem) {
 }
 
 TEST(ZipArchive, DamagedEntryDataLeavesNoPartialFile) {
-    TempFolder folder;
-    fs::path archive = folder / "music.dat";
-    ASSERT_EQ(writeZip(archive, {{"song.ogg", noise(400'000, 2)}}, ""), std::nullopt);
-    std::string bytes = readText(archive);
-    for (size_t i = bytes.size() / 3; i < bytes.size() / 3 + 64; ++i) bytes[i] = static_cast<char>(~bytes[i]);
-    writeText(archive, bytes);
-    fs::path target = folder / "out";
+    for (const std::string password : {"", "pw"}) {
+        SCOPED_TRACE("password '" + password + "'");
+        TempFolder folder;
+        fs::path archive = folder / "music.dat";
+        ASSERT_EQ(writeZip(archive, {{"song.ogg", noise(400'000, 2)}}, password), std::nullopt);
+        std::string bytes = readText(archive);
+        for (size_t i = bytes.size() / 3; i < bytes.size() / 3 + 64; ++i) bytes[i] = static_cast<char>(~bytes[i]);
+        writeText(archive, bytes);
+        fs::path target = folder / "out";
 
-    ExtractResult result = ZipArchiveService().extract(archive, {"song.ogg"}, target, "");
+        ExtractResult result = ZipArchiveService().extract(archive, {"song.ogg"}, target, password);
 
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error.rfind("music.dat: corrupt entry 'song.ogg'", 0), 0u) << result.error;
-    EXPECT_EQ(filesBelow(target), Files{});
+        EXPECT_FALSE(result.ok);
+        // Damaged encrypted data may also read as a wrong password: both name the entry.
+        EXPECT_EQ(result.error.rfind("music.dat: ", 0), 0u) << result.error;
+        EXPECT_NE(result.error.find("corrupt entry 'song.ogg'"), std::string::npos) << result.error;
+        EXPECT_EQ(filesBelow(target), Files{});
+    }
+}
+
+// Info-ZIP's other two ways of storing an encrypted entry: uncompressed, and streamed
+// (sizes after the data, the password checked against the file time instead of the CRC).
+// The entries are large enough to be decrypted ahead on a thread of their own; damaged
+// in the middle, they are refused whole.
+TEST(ZipArchive, StoredAndStreamedEncryptedEntriesAreReadAndCheckTheirPassword) {
+    struct Case {
+        const char* what;
+        const char* command;  // run in the source folder; makes ../game.dat from big.bin
+        const char* entry;
+    };
+    for (const Case c : {Case{"stored", "zip -q -0 -P secret ../game.dat big.bin", "big.bin"},
+                         Case{"streamed", "zip -q -P secret - - < big.bin > ../game.dat", "-"}}) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        std::mt19937 random(4);
+        std::string data(700'000, '\0');  // many read chunks, which compression does not shrink
+        for (char& c : data) c = static_cast<char>(random());
+        writeText(folder / "src/big.bin", data);
+        const std::string command = "cd '" + (folder / "src").string() + "' && " + c.command;
+        ASSERT_EQ(std::system(command.c_str()), 0);
+
+        ExtractResult right = ZipArchiveService().extract(folder / "game.dat", {"*"}, folder / "out", "secret");
+        ASSERT_TRUE(right.ok) << right.error;
+        EXPECT_EQ(readText(folder / "out" / c.entry), data);
+
+        ExtractResult wrong = ZipArchiveService().extract(folder / "game.dat", {"*"}, folder / "other", "Secret");
+        EXPECT_EQ(wrong.error, std::string("game.dat: wrong password or corrupt entry '") + c.entry + "'");
+        EXPECT_EQ(filesBelow(folder / "other"), Files{});
+
+        std::string bytes = readText(folder / "game.dat");
+        for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 16; ++i) bytes[i] = static_cast<char>(~bytes[i]);
+        writeText(folder / "game.dat", bytes);
+        ExtractResult damaged = ZipArchiveService().extract(folder / "game.dat", {"*"}, folder / "third", "secret");
+        EXPECT_NE(damaged.error.find(std::string("corrupt entry '") + c.entry + "'"), std::string::npos)
+            << damaged.error;
+        EXPECT_EQ(filesBelow(folder / "third"), Files{});
+    }
 }
 
 TEST(ZipArchive, WrittenArchivesRoundTripWithAndWithoutPassword) {

@@ -355,6 +355,45 @@ TEST_F(CanvasTest, OnlyWhatOpaqueTilesCoverCompletelyIsLeftOut) {
     for (TextureId t : {solid, holed}) canvas().releaseTexture(t);
 }
 
+// A picture's tile padded to a larger texture: drawn texel for texel, straight or
+// mirrored, in the blend modes and tints that drop the padding, the picture shows and
+// the padding leaves what was under it, even where the texture's whole square would
+// cover the surface.
+TEST_F(CanvasTest, PaddingOfAPictureTileLeavesWhatIsUnderIt) {
+    constexpr int kSide = 64, kShown = 40;  // rows kShown.. of the texture are padding
+    std::vector<Colour> texels(kSide * kSide, 0x00000000);
+    for (int y = 0; y < kShown; ++y)
+        for (int x = 0; x < kSide; ++x) texels[size_t(y * kSide + x)] = 0xFF000000 | Colour(x * 4) << 8 | Colour(y * 6);
+    const TextureId tile = texture(kSide, kSide, texels);
+    const auto texel = [](int x, int y) { return Rgba{y * 6, x * 4, 0, 0}; };
+    const Rgba redRgb{255, 0, 0, 0};
+    struct Case {
+        const char* name;
+        RectF rect;
+        BlendMode blend;
+        Colour tint;
+        bool mirrored;
+    };
+    for (const Case& c : {Case{"opaque", {0, 0, kSide, kSide}, BlendMode::opaque, kWhite, false},
+                          Case{"alpha", {0, 0, kSide, kSide}, BlendMode::alpha, kWhite, false},
+                          Case{"tinted", {0, 0, kSide, kSide}, BlendMode::opaque, 0xFF808080, false},
+                          Case{"mirrored", {kSide, 0, -kSide, kSide}, BlendMode::alpha, kWhite, true}}) {
+        SCOPED_TRACE(c.name);
+        canvas().renderDevice(kBlack, true, [&] {
+            canvas().fillRect({0, 0, kWidth, kHeight}, kRed, BlendMode::opaque);
+            canvas().drawImageStretched(tile, c.rect, c.tint, c.blend);
+        });
+        for (const auto& [x, y] : {std::pair{0, 0}, {5, 7}, {63, 39}}) {
+            Rgba expected = texel(c.mirrored ? kSide - 1 - x : x, y);
+            if (c.tint != kWhite) expected = {expected[0] / 2, expected[1] / 2, 0, 0};
+            EXPECT_TRUE(nearRgb(pixel(x, y), expected)) << x << ", " << y;
+        }
+        EXPECT_TRUE(nearRgb(pixel(10, kShown), redRgb)) << "padding";
+        EXPECT_TRUE(nearRgb(pixel(63, kHeight - 1), redRgb)) << "padding";
+    }
+    canvas().releaseTexture(tile);
+}
+
 // An erase over the whole surface leaves out what was drawn on it before; what another
 // pass drew, and what is drawn after, still shows.
 TEST_F(CanvasTest, ErasingTheWholeSurfaceKeepsOtherPassesAndLaterDrawing) {

@@ -41,6 +41,27 @@ TEST(StepPacer, HeadlessFrameOf20msIsOneStepAtNormalSpeed) {
     EXPECT_EQ(stepsPerFrame(50, {20, 20, 20}), (std::vector<int>{1, 1, 1}));
 }
 
+// A window waiting for the next step wakes when stepsDue credits it, not before.
+TEST(StepPacer, TheWaitForTheNextStepEndsWhenItIsCredited) {
+    for (double rate : {50.0, 75.0, 33.3})
+        for (int64_t frameMs : {0, 7, 16, 20}) {
+            SCOPED_TRACE(std::to_string(rate) + " steps a second, frame at " + std::to_string(frameMs) + " ms");
+            StepPacer pacer;
+            pacer.start(0);
+            pacer.stepsDue(frameMs * kMs, rate);
+            const int64_t now = (frameMs + 3) * kMs;
+            const int64_t wait = pacer.microsUntilNextStep(now, rate);
+            ASSERT_GT(wait, 2);
+            StepPacer early = pacer;
+            EXPECT_EQ(early.stepsDue(now + wait - 2, rate), 0);
+            EXPECT_EQ(pacer.stepsDue(now + wait, rate), 1);
+        }
+    StepPacer due;
+    due.start(0);
+    EXPECT_EQ(due.microsUntilNextStep(25 * kMs, 50), 0) << "a step is due already";
+    EXPECT_EQ(due.microsUntilNextStep(25 * kMs, 0), -1) << "a paused game credits none";
+}
+
 TEST(StepPacer, ClockGoingBackwardsCreditsNothing) {
     StepPacer pacer;
     pacer.start(100 * kMs);

@@ -232,7 +232,29 @@ struct TextureInfo {
     int width = 0, height = 0;
     bool ownedByTarget = false;
     bool opaque = false;  // every texel has alpha 255 (or the texture has no alpha)
+    // A top-left rectangle whose texels all have alpha 255 while every texel outside it
+    // has alpha 0, as a picture's tile padded to a larger texture has; 0 x 0 when none.
+    int opaqueWidth = 0, opaqueHeight = 0;
 };
+
+// The texels of alpha 255 form a top-left rectangle and all others have alpha 0: its
+// size, else 0 x 0.
+std::pair<int, int> opaqueCorner(const uint8_t* rgba, int width, int height) {
+    int right = 0, bottom = 0;
+    size_t shown = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t alpha = rgba[(size_t(y) * size_t(width) + size_t(x)) * 4 + 3];
+            if (alpha == 0) continue;
+            if (alpha != 255) return {0, 0};
+            ++shown;
+            right = std::max(right, x + 1);
+            bottom = std::max(bottom, y + 1);
+        }
+    // Every texel inside the bounds of the opaque ones is one of them.
+    if (shown != size_t(right) * size_t(bottom)) return {0, 0};
+    return {right, bottom};
+}
 
 // An image drawn at its own size (mirrored or not) on whole pixels samples texel
 // centres, where linear filtering gives the texels themselves: nearest is the same and
@@ -361,7 +383,8 @@ private:
     void drawOn(Surface surface, Colour clearColour, bool clear, const std::function<void()>& draw);
     void bindSurface();
     void applyClip();
-    void reserve(GLuint texture, BlendMode blend, GLenum primitive, Colour allColours, bool texelExact = false);
+    void reserve(GLuint texture, BlendMode blend, GLenum primitive, Colour allColours, bool texelExact = false,
+                 bool opaqueTexels = false);
     void closeBatch();
     void flush();
     void restoreBackBuffer();
@@ -378,8 +401,8 @@ private:
     void applyBlend(BlendMode blend);
     void applyProgram(Program program);
     void pushQuad(GLuint texture, BlendMode blend, const std::array<Vertex, 4>& corners, bool texelExact = false,
-                  const PixelBox* box = nullptr);
-    bool drawsOpaque(GLuint texture, BlendMode blend, Colour colours) const;
+                  const PixelBox* box = nullptr, bool opaqueTexels = false);
+    bool drawsOpaque(GLuint texture, BlendMode blend, Colour colours, bool opaqueTexels = false) const;
     bool clipCoversSurface() const;
     void extendCover(PixelBox box);
     void dropHiddenCommands();
@@ -538,18 +561,25 @@ TextureId GlCanvas::createTexture(const PixelData& pixels, std::optional<Colour>
         return 0;
     // Recorded draws never use a new texture name, so they can wait.
     const size_t count = size_t(pixels.width) * size_t(pixels.height);
-    std::vector<uint8_t> rgba(pixels.rgba, pixels.rgba + count * 4);
+    // Texels are copied only to be changed by a colour key or an opacity map.
+    std::vector<uint8_t> changed;
+    if (colourKey || opacity) changed.assign(pixels.rgba, pixels.rgba + count * 4);
+    const uint8_t* rgba = changed.empty() ? pixels.rgba : changed.data();
     bool opaque = true;
     for (size_t i = 0; i < count; ++i) {
-        uint8_t* p = &rgba[i * 4];
-        if (opacity) p[3] = opacity[i];
-        // Keyed pixels become transparent black, so filtering does not bleed the key colour.
-        if (colourKey && (Colour(p[0]) | Colour(p[1]) << 8 | Colour(p[2]) << 16) == (*colourKey & 0xFFFFFF))
-            p[0] = p[1] = p[2] = p[3] = 0;
-        opaque = opaque && p[3] == 255;
+        if (!changed.empty()) {
+            uint8_t* p = &changed[i * 4];
+            if (opacity) p[3] = opacity[i];
+            // Keyed pixels become transparent black, so filtering does not bleed the key colour.
+            if (colourKey && (Colour(p[0]) | Colour(p[1]) << 8 | Colour(p[2]) << 16) == (*colourKey & 0xFFFFFF))
+                p[0] = p[1] = p[2] = p[3] = 0;
+        }
+        opaque = opaque && rgba[i * 4 + 3] == 255;
     }
-    GLuint texture = newTexture(GL_RGBA8, pixels.width, pixels.height, rgba.data());
-    textures_[texture] = {pixels.width, pixels.height, false, opaque};
+    GLuint texture = newTexture(GL_RGBA8, pixels.width, pixels.height, rgba);
+    const auto [opaqueWidth, opaqueHeight] =
+        opaque ? std::pair{pixels.width, pixels.height} : opaqueCorner(rgba, pixels.width, pixels.height);
+    textures_[texture] = {pixels.width, pixels.height, false, opaque, opaqueWidth, opaqueHeight};
     texturesChanged_ = true;
     return texture;
 }
@@ -773,8 +803,11 @@ void GlCanvas::setAntialias(bool on) {
 // or, under white, the copy program. `allColours` is the AND of the vertex colours. An
 // image drawn at its own size on whole pixels samples texel centres, where linear
 // filtering gives the texels themselves: it is sampled by nearest texel, which costs less.
-void GlCanvas::reserve(GLuint texture, BlendMode blend, GLenum primitive, Colour allColours, bool texelExact) {
-    const bool plain = allColours >> 24 == 0xFF && textureOpaque(texture);
+// `opaqueTexels`: the quad samples only texels of alpha 255, whatever the rest of its
+// texture holds.
+void GlCanvas::reserve(GLuint texture, BlendMode blend, GLenum primitive, Colour allColours, bool texelExact,
+                       bool opaqueTexels) {
+    const bool plain = allColours >> 24 == 0xFF && (opaqueTexels || textureOpaque(texture));
     const Program program = !plain ? Program::keyed : allColours == 0xFFFFFFFF ? Program::copy : Program::plain;
     const Command next{.kind = Command::draw,
                        .program = program,
@@ -1012,13 +1045,13 @@ const TextureInfo* GlCanvas::textureInfo(TextureId texture) const {
 }
 
 void GlCanvas::pushQuad(GLuint texture, BlendMode blend, const std::array<Vertex, 4>& corners, bool texelExact,
-                        const PixelBox* box) {
+                        const PixelBox* box, bool opaqueTexels) {
     const Colour colours = corners[0].colour & corners[1].colour & corners[2].colour & corners[3].colour;
-    const bool covering = box && drawsOpaque(texture, blend, colours) && clipCoversSurface();
+    const bool covering = box && drawsOpaque(texture, blend, colours, opaqueTexels) && clipCoversSurface();
     const bool continuing = covering && coverRun_;
     if (covering && !continuing) closeBatch();  // a run of covering quads starts its own command
     const size_t startCommand = commands_.size(), startVertex = vertices_.size();
-    reserve(texture, blend, GL_TRIANGLES, colours, texelExact);
+    reserve(texture, blend, GL_TRIANGLES, colours, texelExact, opaqueTexels);
     for (int index : {0, 1, 2, 0, 2, 3}) vertices_.push_back(corners[size_t(index)]);
     if (!covering) {
         coverRun_ = false;
@@ -1033,8 +1066,9 @@ void GlCanvas::pushQuad(GLuint texture, BlendMode blend, const std::array<Vertex
     extendCover(*box);
 }
 
-bool GlCanvas::drawsOpaque(GLuint texture, BlendMode blend, Colour colours) const {
-    return colours >> 24 == 0xFF && textureOpaque(texture) && (blend == BlendMode::opaque || blend == BlendMode::alpha);
+bool GlCanvas::drawsOpaque(GLuint texture, BlendMode blend, Colour colours, bool opaqueTexels) const {
+    return colours >> 24 == 0xFF && (opaqueTexels || textureOpaque(texture)) &&
+           (blend == BlendMode::opaque || blend == BlendMode::alpha);
 }
 
 bool GlCanvas::clipCoversSurface() const {
@@ -1081,20 +1115,34 @@ void GlCanvas::dropHiddenCommands() {
     if (surface_.framebuffer == backFramebuffer_) deviceCleared_ = true;
 }
 
-void GlCanvas::pushRect(GLuint texture, const RectF& r, Colour colour, BlendMode blend) {
-    const float right = r.x + r.width, bottom = r.y + r.height;
+// Drawn texel for texel, the transparent texels around a texture's opaque corner (a
+// picture's tile padded to a larger texture) change nothing: the programs that sample
+// them discard them. Only the corner is drawn, and as opaque texels it takes the
+// programs without a discard, which software rasterisers run much faster and build
+// fewer pipelines for.
+void GlCanvas::pushRect(GLuint texture, const RectF& full, Colour colour, BlendMode blend) {
     const TextureInfo* info = textureInfo(texture);
-    const bool texelExact = info && samplesTexelCentres(r, *info);
+    const bool texelExact = info && samplesTexelCentres(full, *info);
+    const bool corner = texelExact && !info->opaque && info->opaqueWidth > 0 && info->opaqueHeight > 0;
+    RectF r = full;
+    float uMax = 1, vMax = 1;
+    if (corner) {
+        r.width = std::copysign(float(info->opaqueWidth), full.width);
+        r.height = std::copysign(float(info->opaqueHeight), full.height);
+        uMax = float(info->opaqueWidth) / float(info->width);
+        vMax = float(info->opaqueHeight) / float(info->height);
+    }
+    const float right = r.x + r.width, bottom = r.y + r.height;
     const bool whole = r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width) &&
                        r.height == std::floor(r.height) && std::abs(r.x) < 1e6f && std::abs(r.y) < 1e6f &&
                        r.width < 1e6f && r.height < 1e6f;
     const PixelBox box{int(r.x), int(r.y), int(r.x + r.width), int(r.y + r.height)};
     pushQuad(texture, blend,
              {{{r.x, r.y, 0, 0, colour},
-               {right, r.y, 1, 0, colour},
-               {right, bottom, 1, 1, colour},
-               {r.x, bottom, 0, 1, colour}}},
-             texelExact, whole ? &box : nullptr);
+               {right, r.y, uMax, 0, colour},
+               {right, bottom, uMax, vMax, colour},
+               {r.x, bottom, 0, vMax, colour}}},
+             texelExact, whole ? &box : nullptr, corner);
 }
 
 void GlCanvas::fillRect(const RectF& rect, Colour colour, BlendMode blend) {
