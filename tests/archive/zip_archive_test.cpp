@@ -134,8 +134,9 @@ TEST(ZipArchive, UnreadableArchivesGiveAnErrorNamingThem) {
         ExtractResult result = ZipArchiveService().extract(folder / c.name, {"*"}, target, "pw");
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.error.rfind(std::string(c.name) + ": " + c.says, 0), 0u) << result.error;
-        if (std::string_view(c.name) != "missing.dat")
+        if (std::string_view(c.name) != "missing.dat") {
             EXPECT_EQ(result.error.find("not found"), std::string::npos) << result.error;
+        }
         EXPECT_EQ(filesBelow(target), Files{});
     }
 }
