@@ -20,7 +20,9 @@ public:
         nextTarget_ += count;
         return first;
     }
-    TextureId targetTexture(TargetId target) const override { return target >= 0 && target < nextTarget_ ? 0x80000000u + TextureId(target) : 0; }
+    TextureId targetTexture(TargetId target) const override {
+        return target >= 0 && target < nextTarget_ ? 0x80000000u + TextureId(target) : 0;
+    }
     void renderOnTarget(TargetId, Colour, bool, const std::function<void()>& draw) override {
         if (draw) draw();
     }

@@ -1,10 +1,10 @@
 // The books of shape pictures: when a shape earns a picture, where pictures go, and how
 // the page starts over when it is full.
+#include "platform/flash/shape_pictures.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
-
-#include "platform/flash/shape_pictures.h"
 
 namespace tessaly::swf {
 namespace {

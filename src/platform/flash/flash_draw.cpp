@@ -270,7 +270,8 @@ struct FlashPlayer::Draw {
 
     void draw(const PointF (&points)[4], const Colour (&colours)[4], TextureId texture, const PointF (&coords)[4]) {
         if (gathering) {
-            gathering->push_back({std::to_array(points), std::to_array(colours), texture, std::to_array(coords), filteringNow});
+            gathering->push_back(
+                {std::to_array(points), std::to_array(colours), texture, std::to_array(coords), filteringNow});
             return;
         }
         if (texture) canvas.mapImage(texture, points, colours, coords, BlendMode::alpha);
@@ -377,17 +378,22 @@ struct FlashPlayer::Draw {
         const double wholeX = std::floor(m.tx), wholeY = std::floor(m.ty);
         if (!(std::abs(wholeX) < kFarPixels && std::abs(wholeY) < kFarPixels)) return false;
         usePictureCanvas();
-        const ShapePictures::Key key{owner,
-                                     {m.a, m.b, m.c, m.d, m.tx - wholeX, m.ty - wholeY},
-                                     {cx.mul[0], cx.mul[1], cx.mul[2], cx.mul[3], cx.add[0], cx.add[1], cx.add[2], cx.add[3]},
-                                     smooth};
+        const ShapePictures::Key key{
+            owner,
+            {m.a, m.b, m.c, m.d, m.tx - wholeX, m.ty - wholeY},
+            {cx.mul[0], cx.mul[1], cx.mul[2], cx.mul[3], cx.add[0], cx.add[1], cx.add[2], cx.add[3]},
+            smooth};
         ShapePictures& pictures = player.pictures_;
         ShapePictures::Picture picture;
         switch (pictures.meet(key, player.framesDrawn_, picture)) {
             case ShapePictures::Sight::first:
-            case ShapePictures::Sight::refused: return false;
-            case ShapePictures::Sight::pictured: copyPicture(picture, wholeX, wholeY); return true;
-            case ShapePictures::Sight::again: break;
+            case ShapePictures::Sight::refused:
+                return false;
+            case ShapePictures::Sight::pictured:
+                copyPicture(picture, wholeX, wholeY);
+                return true;
+            case ShapePictures::Sight::again:
+                break;
         }
         // Pixels a picture leaves empty must be empty in the shape too.
         if (!opaque(s, cx) || picturePage() < 0) {

@@ -18,9 +18,9 @@ namespace tessaly::swf {
 
 class ShapePictures {
 public:
-    static constexpr int kPageSize = 1024;        // texels each way: 4 MB
-    static constexpr int kMaxPictureSize = 512;   // larger shapes are drawn as they are
-    static constexpr size_t kMaxEntries = 4096;   // shapes met and remembered
+    static constexpr int kPageSize = 1024;       // texels each way: 4 MB
+    static constexpr int kMaxPictureSize = 512;  // larger shapes are drawn as they are
+    static constexpr size_t kMaxEntries = 4096;  // shapes met and remembered
 
     // What a picture depends on: the shape (with its morph ratio), the placement but for
     // its whole pixels, the colour transform, and the game's texture filtering.
