@@ -32,10 +32,11 @@ public:
 
     bool run() {
         // A headless clock moves a frame on before the first steps are counted, so its
-        // first frame runs the first step. A window's loop starts a frame's time in to do
-        // the same: what the start script shows reaches the screen a frame sooner.
+        // first frame runs the first step. A window's loop starts two frames' time in: a
+        // room the start script loads in the first step shows from the second, so the
+        // first frame runs both and the start room reaches the screen with the next one.
         const int64_t now = session_.clock->microseconds();
-        pacer_.start(session_.virtualClock ? now : now - kHeadlessFrameMicros);
+        pacer_.start(session_.virtualClock ? now : now - 2 * kHeadlessFrameMicros);
         secondStart_ = session_.clock->microseconds();
         deadline_ = std::chrono::steady_clock::now();
         while (true) {
@@ -57,8 +58,10 @@ public:
             const int64_t presentedBefore = engine_.render.framesPresented;
             const PresentTiming timing = timedFinish(canvas, frame);
             const bool presented = engine_.render.framesPresented != presentedBefore;
-            if (presented && drawnAtStep > 0) stepShown_ = true;
-            followsAtOnce_ = showsStepsAtOnce(presented);
+            // The frame drawn before the first step shows only the empty start.
+            const bool showedStep = presented && drawnAtStep > 0;
+            if (showedStep) stepShown_ = true;
+            followsAtOnce_ = showsStepsAtOnce(showedStep);
             if (followsAtOnce_) continue;
             countFrame();
             waitForNextFrame(timing, presented);
@@ -153,13 +156,14 @@ private:
         if (stepsRan_) changed_ = true;
     }
 
-    // A window frame that ran steps but put nothing new on screen left the display
-    // idle: the next frame, which draws what those steps did, follows at once instead of
-    // a frame's time later (the start room shows as soon as it can). The two count as
-    // one frame and the next one is paced as usual, whatever it shows: at most one frame
-    // a display period follows at once, even when steps come faster than frames.
-    bool showsStepsAtOnce(bool presented) const {
-        return session_.window && !session_.headless && stepsRan_ && !presented && !followsAtOnce_ &&
+    // A window frame that ran steps but showed no step on screen (it presented nothing,
+    // or only the empty start) left the display idle: the next frame, which draws what
+    // those steps did, follows at once instead of a frame's time later (the start room
+    // shows as soon as it can). The two count as one frame and the next one is paced as
+    // usual, whatever it shows: at most one frame a display period follows at once, even
+    // when steps come faster than frames.
+    bool showsStepsAtOnce(bool showedStep) const {
+        return session_.window && !session_.headless && stepsRan_ && !showedStep && !followsAtOnce_ &&
                !stopRequested();
     }
 

@@ -197,6 +197,54 @@ TEST(FrameLoop, AWindowPresentsOnlyFramesThatChange) {
     }
 }
 
+// A clock that creeps 100 microseconds a read and raises `stopped` once it has moved
+// half a step's time, before the pacing of steps could credit another one.
+class CreepingClock : public Clock {
+public:
+    int64_t microseconds() const override {
+        now_ += 100;
+        if (now_ >= kStart + kHeadlessFrameMicros / 2) stopped = 1;
+        return now_;
+    }
+    mutable volatile std::sig_atomic_t stopped = 0;
+
+private:
+    static constexpr int64_t kStart = 1000000;
+    mutable int64_t now_ = kStart;
+};
+
+// The start script loads its room in the first step and the room shows from the
+// second. In a window the first frame runs both (its own picture, drawn before them,
+// is the empty start), so the frame after it shows the room and follows at once.
+TEST(FrameLoop, AWindowsFirstFrameRunsTheStepsThatShowTheStartRoom) {
+    TempFolder dir;
+    GameBuilder g = test::smallGame();
+    g.rooms[0].background = "wall";
+    g.addMedia(build::Archive::gfx, "wall", "bmp", solidBitmap(640, 480, 0x336699));
+    g.cutscenes[0].script = {"loadroom (hall)"};
+    ASSERT_EQ(g.writeGameFolder(dir.path()), std::nullopt);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    Session session;
+    auto clock = std::make_unique<CreepingClock>();
+    const CreepingClock& creeping = *clock;
+    session.clock = std::move(clock);
+    CommandLine line;
+    line.window = true;
+    if (auto failure = startGame(session, line, dir.path())) {
+        shutdownGame(session);
+        unsetenv("SDL_VIDEODRIVER");
+        GTEST_SKIP() << "no offscreen window: " << failure->message;
+    }
+    FrameLoopOptions options;
+    options.maxSteps = 2;
+    options.stopSignal = &creeping.stopped;
+    EXPECT_TRUE(runFrameLoop(session, options));
+    EXPECT_EQ(session.engine->sim.stepCount, 2) << "both steps in the first frame";
+    EXPECT_EQ(session.engine->render.framesPresented, 1) << "the empty start, drawn before the steps ran";
+    shutdownGame(session);
+    unsetenv("SDL_VIDEODRIVER");
+}
+
 TEST(FrameLoop, StopSignalEndsTheLoopBeforeAnotherStep) {
     RunningGame game;
     volatile std::sig_atomic_t stop = 1;
