@@ -213,6 +213,7 @@ Runtime options:
                             STEP move X Y | STEP down|up left|right|middle X Y
                             STEP wheel up|down | STEP key NAME | STEP type TEXT
                             STEP keydown NAME | STEP keyup NAME | STEP char CODE
+                            STEP pad BUTTON down|up | STEP stick left|right X Y
                             (a first line "seed N" sets the random seed)
   --screenshot STEP:FILE  write the frame shown after STEP as PNG (repeatable)
   --dump-state FILE       write the game state as JSON when the program ends

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <sstream>
+
 namespace tessaly {
 namespace {
 
@@ -87,6 +91,31 @@ TEST(CommandLine, BadArgumentsAreRefusedWithAReason) {
         std::string error = errorOf(c.args);
         EXPECT_NE(error.find(c.mentions), std::string::npos) << c.args[0] << ": '" << error << "'";
     }
+}
+
+std::string fileText(const std::string& relative) {
+    std::ifstream in(std::string(TESSALY_SOURCE_ROOT) + "/" + relative);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// What --help lists, the manual page and the README document too.
+TEST(CommandLine, EveryOptionOfTheHelpIsInTheManualPageAndTheReadme) {
+    std::string manual = fileText("dist/man/tessaly.6.in");
+    manual = std::regex_replace(manual, std::regex(R"(\\-)"), "-");  // roff's escaped hyphens
+    const std::string readme = fileText("README.md");
+    ASSERT_FALSE(manual.empty());
+    ASSERT_FALSE(readme.empty());
+    const std::string usage = usageText();
+    const std::regex option(R"(\n  (--?[a-z][a-z-]*:?))");
+    int options = 0;
+    for (std::sregex_iterator it(usage.begin(), usage.end(), option), end; it != end; ++it, ++options) {
+        const std::string name = (*it)[1];
+        EXPECT_NE(manual.find(name), std::string::npos) << name << " is not in the manual page";
+        EXPECT_NE(readme.find(name), std::string::npos) << name << " is not in the README";
+    }
+    EXPECT_GT(options, 20) << usage;
 }
 
 }  // namespace
