@@ -22,6 +22,7 @@
 #include "platform/impl/ffmpeg_video.h"
 #include "platform/impl/openal_audio.h"
 #include "platform/impl/silent_audio.h"
+#include "platform/impl/sound_decoder.h"
 #include "platform/impl/zip_archive.h"
 #include "render/frame.h"
 #include "save/save_game.h"
@@ -71,6 +72,7 @@ void startAudio(Session& session) {
     if (!session.audio) session.audio = makeSilentAudio(now, reverbAllowed);
     e.services.audio = session.audio.get();
     e.audio.eaxAvailable = session.audio->reverbAvailable();
+    if (hasModuleMusic(e)) session.modulePlayerSetUp = prepareModulePlayer();
     session.video = makeLazyVideo(session.audio.get(), now);
     e.services.video = session.video.get();
     session.flash = makeFlashPlayer(e, session.audio.get());

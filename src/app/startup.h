@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app/command_line.h"
 #include "app/instance_lock.h"
@@ -34,6 +35,7 @@ struct Session {
     std::unique_ptr<AudioService> audio;  // the device, or the silent service
     std::unique_ptr<VideoService> video;
     std::unique_ptr<FlashService> flash;
+    std::jthread modulePlayerSetUp;  // for a game with tracker music, begun with the audio
     bool headless = false;
     uint32_t seed = 0;     // the random seed the game started with
     bool running = false;  // start-up completed; shutdown has work to do

@@ -1,6 +1,7 @@
 #include "data/media.h"
 
 #include <algorithm>
+#include <array>
 
 #include "data/image_decode.h"
 #include "platform/files.h"
@@ -93,6 +94,18 @@ std::string poolExtension(std::string_view fileName, bool fourLetterRule) {
     // kept, it would name "theme..xm" on disk.
     if (const size_t dot = extension.rfind('.'); dot != std::string_view::npos) extension.remove_prefix(dot + 1);
     return toLower(extension);
+}
+
+// "sm3" is how the editor lists Scream Tracker 3 modules; "s3m" is accepted as well.
+bool isModuleExtension(std::string_view extension) {
+    static constexpr std::array<std::string_view, 8> kModuleExtensions = {"it",  "xm",  "sm3", "s3m",
+                                                                          "mo3", "mod", "umx", "mptm"};
+    return std::find(kModuleExtensions.begin(), kModuleExtensions.end(), extension) != kModuleExtensions.end();
+}
+
+bool hasModuleMusic(const Engine& engine) {
+    return std::any_of(engine.musicPool.files.begin(), engine.musicPool.files.end(),
+                       [](const std::string& extension) { return isModuleExtension(toLower(extension)); });
 }
 
 }  // namespace tessaly

@@ -30,4 +30,10 @@ ExtractLimits mediaExtractLimits(std::string_view archiveName);
 // follows a "." ("xm" for "theme.xm").
 std::string poolExtension(std::string_view fileName, bool fourLetterRule);
 
+// Is a music pool extension (lower case, without ".") that of a tracker module?
+bool isModuleExtension(std::string_view extension);
+
+// Does the game's music pool name a tracker module?
+bool hasModuleMusic(const Engine& engine);
+
 }  // namespace tessaly

@@ -86,6 +86,22 @@ TEST(Media, ExtensionLookupIgnoresCaseTakesTheFirstMatchAndHonoursTheCounts) {
     EXPECT_EQ(mediaExtension(engine, MediaPool::images, "LATE"), ".bmp");
 }
 
+// A game whose music pool names a tracker module, in any case, has its module player
+// prepared at start-up; streams and other pools do not count.
+TEST(Media, ModuleMusicIsFoundInTheMusicPoolOnly) {
+    Engine engine;
+    engine.soundPool.add("Beep", "xm");
+    engine.musicPool.add("Theme", "ogg");
+    engine.musicPool.add("Night", "wav");
+    EXPECT_FALSE(hasModuleMusic(engine));
+    for (const char* module : {"MOD", "xm", "sm3", "s3m", "it", "mptm"}) {
+        Engine withModule;
+        withModule.musicPool.add("Theme", "ogg");
+        withModule.musicPool.add("Tune", module);
+        EXPECT_TRUE(hasModuleMusic(withModule)) << module;
+    }
+}
+
 class MediaExtraction : public ::testing::Test {
 protected:
     void SetUp() override {

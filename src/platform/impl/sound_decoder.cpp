@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <ostream>
+#include <system_error>
 #include <libopenmpt/libopenmpt.hpp>
 #include <vector>
 
@@ -97,6 +98,26 @@ std::unique_ptr<SoundDecoder> openStreamDecoder(const std::filesystem::path& fil
         return nullptr;
     }
     return std::make_unique<SndfileDecoder>(handle, info);
+}
+
+// Should it fail (no thread to be had, a player that refuses the module), nothing is
+// lost: the game's first module then does the set-up itself.
+std::jthread prepareModulePlayer() {
+    try {
+        return std::jthread([] {
+            // A four-channel module of one empty pattern: "M.K." at 1080, one order.
+            std::vector<char> tiny(1084 + 64 * 4 * 4, 0);
+            tiny[950] = 1;
+            std::copy_n("M.K.", 4, tiny.begin() + 1080);
+            try {
+                std::ostream quiet(nullptr);
+                openmpt::module module(tiny, quiet);
+            } catch (const std::exception&) {
+            }
+        });
+    } catch (const std::system_error&) {
+        return {};
+    }
 }
 
 std::unique_ptr<SoundDecoder> openModuleDecoder(const std::filesystem::path& file, const ModuleOptions& options,

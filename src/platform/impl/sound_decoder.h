@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/audio.h"
 
@@ -41,5 +42,11 @@ inline constexpr int kModuleRate = 44100;
 std::unique_ptr<SoundDecoder> openStreamDecoder(const std::filesystem::path& file, std::string& error);
 std::unique_ptr<SoundDecoder> openModuleDecoder(const std::filesystem::path& file, const ModuleOptions& options,
                                                 std::string& error);
+
+// The module player builds tables of its own the first time a module is opened in a
+// process: 10 to 14 ms, which would stall the frame that starts the first tracker music.
+// This opens a tiny built-in module on a thread of its own, so that the set-up is done
+// ahead; the thread is joined when the returned object goes.
+std::jthread prepareModulePlayer();
 
 }  // namespace tessaly

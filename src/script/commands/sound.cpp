@@ -2,8 +2,8 @@
 // flags and targets; the process step cross-fades the music, re-pitches the channels
 // and ducks the music under voices, and the scheduler ends a video when its time is up.
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <string_view>
 
 #include "data/media.h"
@@ -76,8 +76,6 @@ void cmdLoopStop(Engine& engine, const Command& command) {
 // --- Music ---------------------------------------------------------------------------
 
 constexpr std::array<std::string_view, 6> kStreamExtensions = {"wav", "mp3", "mp2", "mp1", "ogg", "flac"};
-// "sm3" is how the editor lists Scream Tracker 3 modules; "s3m" is accepted as well.
-constexpr std::array<std::string_view, 8> kModuleExtensions = {"it", "xm", "sm3", "s3m", "mo3", "mod", "umx", "mptm"};
 
 template <size_t N>
 bool oneOf(const std::array<std::string_view, N>& list, std::string_view value) {
@@ -126,7 +124,7 @@ void cmdPlayMusic(Engine& engine, const Command& command) {
     std::string extension = mediaExtension(engine, MediaPool::music, name);
     if (!extension.empty() && extension[0] == '.') extension.erase(0, 1);
     const bool stream = oneOf(kStreamExtensions, extension);
-    if (!stream && !oneOf(kModuleExtensions, extension)) return;  // the old music fades out
+    if (!stream && !isModuleExtension(extension)) return;  // the old music fades out
     const std::optional<fs::path> file = resolveInside(engine.paths.tempDir, name + "." + extension);
     std::error_code ec;
     if (!file || !fs::is_regular_file(*file, ec) || !isInside(engine.paths.tempDir, *file)) return;
