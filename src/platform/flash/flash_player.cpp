@@ -127,7 +127,7 @@ void FlashPlayer::runEvents(FrameEvents& events) {
         if (const Sound* sound = movie_->find<Sound>(how.soundId)) sound_->start(how.soundId, *sound, how);
     if (movie_->streamFormat)
         for (const std::vector<uint8_t>* block : events.streamBlocks) sound_->streamBlock(*movie_->streamFormat, *block);
-    if (events.spriteStartsLeft == 0)
+    if (events.spriteStartRefused)
         logOnce("sprites", "Flash movie " + name_ + ": more sprites start at once than can be shown; the rest are left out.");
 }
 

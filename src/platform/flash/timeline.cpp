@@ -92,8 +92,11 @@ void TimelinePlayer::applyFrame(int index, FrameEvents& events, bool withActions
 
 std::shared_ptr<TimelinePlayer> TimelinePlayer::startSprite(uint16_t id, FrameEvents& events) {
     const Sprite* sprite = movie_.find<Sprite>(id);
-    if (!sprite || nesting_ >= kMaxNesting || *instances_ >= kMaxInstances || events.spriteStartsLeft == 0)
+    if (!sprite || nesting_ >= kMaxNesting || *instances_ >= kMaxInstances) return nullptr;
+    if (events.spriteStartsLeft == 0) {
+        events.spriteStartRefused = true;
         return nullptr;
+    }
     --events.spriteStartsLeft;
     auto timeline = std::make_shared<TimelinePlayer>(movie_, sprite->timeline, true, nesting_ + 1, instances_);
     timeline->start(events);

@@ -47,6 +47,7 @@ struct FrameEvents {
     // nesting would otherwise start exponentially many, however few are alive at once.
     static constexpr size_t kMaxSpriteStarts = 20000;
     size_t spriteStartsLeft = kMaxSpriteStarts;
+    bool spriteStartRefused = false;  // a sprite found none left
 };
 
 class TimelinePlayer : public std::enable_shared_from_this<TimelinePlayer> {
